@@ -1,0 +1,108 @@
+#include "decode/call_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace callsift {
+
+std::unique_ptr<FileSource> FileSource::Open(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FileSource>(new FileSource(fd));
+}
+
+FileSource::~FileSource() { ::close(fd_); }
+
+ptrdiff_t FileSource::Read(uint8_t* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    error_ = errno;
+    return -1;
+  }
+}
+
+bool FileSource::Seek(uint64_t offset) {
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+ptrdiff_t MemorySource::Read(uint8_t* buffer, size_t size) {
+  const size_t take = std::min(size, bytes_.size() - position_);
+  if (take > 0) std::memcpy(buffer, bytes_.data() + position_, take);
+  position_ += take;
+  return static_cast<ptrdiff_t>(take);
+}
+
+bool MemorySource::Seek(uint64_t offset) {
+  position_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
+  return true;
+}
+
+LogReader::LogReader(ByteSource& source, size_t block_size)
+    : source_(source), block_(new uint8_t[block_size]), block_size_(block_size) {}
+
+void LogReader::SkipTo(uint64_t target) {
+  if (source_.Seek(target)) {
+    consumed_before_ = target;
+    return;
+  }
+  while (offset() < target && (position_ < end_ || Refill())) {
+    position_ += static_cast<size_t>(std::min<uint64_t>(end_ - position_, target - offset()));
+  }
+}
+
+bool LogReader::Refill() {
+  consumed_before_ += end_;
+  position_ = 0;
+  end_ = 0;
+  const ptrdiff_t got = source_.Read(block_.get(), block_size_);
+  if (got <= 0) return false;
+  end_ = static_cast<size_t>(got);
+  return true;
+}
+
+bool LogReader::ReadLogWord(uint32_t& value) {
+  if (end_ - position_ >= 4) {
+    value = LoadLe32(block_.get() + position_);
+    position_ += 4;
+    return true;
+  }
+  uint8_t bytes[4];
+  for (uint8_t& byte : bytes) {
+    if (position_ == end_ && !Refill()) return false;
+    byte = block_[position_++];
+  }
+  value = LoadLe32(bytes);
+  return true;
+}
+
+bool LogReader::ReadLogBytes(uint32_t count, std::vector<uint8_t>& out) {
+  out.clear();
+  size_t left = count;
+  while (left > 0) {
+    if (position_ == end_ && !Refill()) return false;
+    const size_t take = std::min(left, end_ - position_);
+    const uint8_t* from = block_.get() + position_;
+    out.insert(out.end(), from, from + take);
+    position_ += take;
+    left -= take;
+  }
+  return true;
+}
+
+}  // namespace callsift

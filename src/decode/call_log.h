@@ -1,0 +1,104 @@
+// Reading a call log front to back: the byte sources and the log reader.
+//
+// A call log is a run of call records, each four little-endian 32-bit words
+// (two header words, the ordinal, the payload length), the payload, and the
+// side blocks that its pointer arguments lead to. The reader knows nothing of
+// that structure; it hands out words and byte runs in file order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace callsift {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes. Returns how many arrived, 0 at the end of the
+  // source, or -1 on an error (see error()).
+  virtual ptrdiff_t Read(uint8_t* buffer, size_t size) = 0;
+  // Moves to an absolute offset. False when the source cannot seek.
+  virtual bool Seek(uint64_t offset) = 0;
+  // The errno of a failed read, 0 when none failed.
+  virtual int error() const { return 0; }
+};
+
+// A file opened for binary reading.
+class FileSource : public ByteSource {
+ public:
+  // Opens `path`; on failure returns null and sets `error` to an errno value.
+  // A directory is refused with EISDIR.
+  static std::unique_ptr<FileSource> Open(const std::string& path, int& error);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override;
+  bool Seek(uint64_t offset) override;
+  int error() const override { return error_; }
+
+ private:
+  explicit FileSource(int fd) : fd_(fd) {}
+  int fd_;
+  int error_ = 0;
+};
+
+// Bytes already in memory, such as a fuzzer's input.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override;
+  bool Seek(uint64_t offset) override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t position_ = 0;
+};
+
+inline uint32_t LoadLe32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
+}
+
+// Reads the log through one large block buffer, so that a record's fields
+// cost no system call of their own.
+class LogReader {
+ public:
+  static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+
+  explicit LogReader(ByteSource& source, size_t block_size = kDefaultBlockSize);
+
+  // Positions the reader `offset` bytes from the start, before the first
+  // read. A source that cannot seek is read and discarded up to there.
+  void SkipTo(uint64_t target);
+
+  // Reads the next little-endian 32-bit word. False when fewer than four
+  // bytes were left (or a read failed); the bytes that were there are used up.
+  bool ReadLogWord(uint32_t& value);
+
+  // Reads the next `count` bytes into `out`, replacing its content. False
+  // when the log ended (or a read failed) first. Memory grows only with the
+  // bytes that actually arrive, never with the count that was asked for.
+  bool ReadLogBytes(uint32_t count, std::vector<uint8_t>& out);
+
+  // The file offset of the next unread byte.
+  uint64_t offset() const { return consumed_before_ + position_; }
+  // The errno of a failed read, 0 when the reads ended only at the end.
+  int error() const { return source_.error(); }
+
+ private:
+  bool Refill();
+
+  ByteSource& source_;
+  std::unique_ptr<uint8_t[]> block_;
+  size_t block_size_;
+  size_t position_ = 0;           // next unread byte in block_
+  size_t end_ = 0;                // bytes held in block_
+  uint64_t consumed_before_ = 0;  // file offset of block_[0]
+};
+
+}  // namespace callsift

@@ -1,0 +1,46 @@
+#include "decode/side_block_renderers.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "decode/arg_walker.h"
+
+namespace callsift {
+
+std::optional<std::span<const uint8_t>> ReadSideBlock(WalkContext& ctx) {
+  std::vector<uint8_t>& buffer = ctx.blocks.Level(ctx.depth);
+  uint32_t length = 0;
+  if (!ctx.log.ReadLogWord(length) || !ctx.log.ReadLogBytes(length, buffer)) {
+    ctx.log_ended = true;
+    return std::nullopt;
+  }
+  return std::span<const uint8_t>(buffer);
+}
+
+void RenderStructBlock(WalkContext& ctx, std::span<const ArgDescriptor> fields) {
+  ctx.line.AppendChar('{');
+  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(ctx);
+  if (!block) return;
+  // A block shorter than its structure is walked like short argument bytes:
+  // the fields that fit, then the rest as "UnknownArgs".
+  ++ctx.depth;
+  WalkArguments(ctx, fields, *block);
+  --ctx.depth;
+  ctx.line.AppendChar('}');
+}
+
+void RenderStringBlock(WalkContext& ctx) {
+  ctx.line.AppendCharAlways('{');
+  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(ctx);
+  if (!block) return;
+  // The text runs to the first NUL or to the end of the block; the bytes
+  // behind a NUL were consumed with the block all the same.
+  const char* text = reinterpret_cast<const char*>(block->data());
+  const void* nul = block->empty() ? nullptr : std::memchr(text, '\0', block->size());
+  const size_t length =
+      nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : block->size();
+  ctx.line.AppendQuoted(std::string_view(text, length));
+  ctx.line.AppendCharAlways('}');
+}
+
+}  // namespace callsift

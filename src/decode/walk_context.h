@@ -1,0 +1,43 @@
+// The state that one record's argument walk shares across its nesting levels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "decode/call_log.h"
+#include "driver/report_line.h"
+
+namespace callsift {
+
+// One reusable byte buffer per nesting level of side blocks, so that blocks
+// cost no allocation once their level has seen a block of that size.
+class BlockBuffers {
+ public:
+  std::vector<uint8_t>& Level(size_t depth) {
+    while (levels_.size() <= depth) levels_.emplace_back();
+    return levels_[depth];
+  }
+  // Gives back the memory of outsized blocks once their record is done.
+  void ReleaseLarge() {
+    for (std::vector<uint8_t>& level : levels_) {
+      if (level.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(level);
+    }
+  }
+
+ private:
+  static constexpr size_t kKeptCapacity = size_t{1} << 20;
+  std::deque<std::vector<uint8_t>> levels_;  // a deque keeps levels in place as it grows
+};
+
+struct WalkContext {
+  ReportLine& line;
+  LogReader& log;
+  BlockBuffers& blocks;
+  bool strings_only = false;
+  size_t depth = 0;        // side blocks being rendered around the current walk
+  bool log_ended = false;  // a side block ran past the end of the log
+};
+
+}  // namespace callsift

@@ -1,0 +1,53 @@
+// Helpers shared by the tests: in-process rendering and runs of the real
+// executable on logs written to temporary files.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "log_builder.h"
+#include "tables/arg_types.h"
+
+namespace callsift {
+
+// The argument text that a walk over `args` writes, with `side_blocks` as the
+// log behind the record. Also reports how many side block bytes were read.
+struct WalkOutput {
+  std::string text;
+  bool string_seen = false;
+  bool emit_enabled_after = false;
+  bool log_ended = false;
+  size_t side_bytes_read = 0;
+};
+WalkOutput RenderArgs(std::span<const ArgDescriptor> descriptors, const Bytes& args,
+                      const LogBuilder& side_blocks = {}, bool strings_only = false);
+
+// The report of a log, run in process.
+std::string ReportOf(const std::vector<uint8_t>& log, bool strings_only = false);
+
+// A file in a fresh temporary directory, removed with it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct ExeRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+// Runs the callsift executable with `args` after the program name.
+ExeRun RunCallsiftExe(const std::vector<std::string>& args);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+}  // namespace callsift
