@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "decode/call_log.h"
 #include "demo_log.h"
 #include "driver/command_line.h"
+#include "driver/record_loop.h"
+#include "driver/report_line.h"
 #include "test_support.h"
 
 namespace callsift {
@@ -181,6 +185,46 @@ TEST(EndToEndTest, ALogThatCannotBeOpenedIsAFailure) {
   EXPECT_EQ(directory.out, "");
   EXPECT_EQ(directory.err, "callsift: cannot open '" + dir.path() + "': Is a directory\n");
   EXPECT_EQ(directory.status, 1);
+}
+
+TEST(EndToEndTest, AReportThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  const ExeRun run =
+      RunCallsiftExe({dir.Write("log", CreateFileAndAllocate().bytes())}, "/dev/full");
+  EXPECT_EQ(run.err, "callsift: cannot write the report: No space left on device\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+// Delivers `good` bytes, then fails as a broken disk would.
+class FailingSource : public ByteSource {
+ public:
+  explicit FailingSource(std::vector<uint8_t> good) : good_(std::move(good)) {}
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    if (position_ == good_.size()) return -1;
+    const size_t take = std::min(size, good_.size() - position_);
+    std::copy_n(good_.begin() + static_cast<ptrdiff_t>(position_), take, buffer);
+    position_ += take;
+    return static_cast<ptrdiff_t>(take);
+  }
+  bool Seek(uint64_t) override { return false; }
+  int error() const override { return position_ == good_.size() ? EIO : 0; }
+
+ private:
+  std::vector<uint8_t> good_;
+  size_t position_ = 0;
+};
+
+TEST(EndToEndTest, AReadErrorEndsTheRunAndKeepsWhatWasReported) {
+  const std::vector<uint8_t> log = CreateFileAndAllocate().bytes();
+  for (size_t good : {size_t{99}, size_t{110}}) {
+    FailingSource source(
+        std::vector<uint8_t>(log.begin(), log.begin() + static_cast<ptrdiff_t>(good)));
+    LogReader reader(source, 7);
+    StringSink sink;
+    ReportLine line(sink);
+    EXPECT_EQ(RunRecordLoop(reader, line, false).end, LoopEnd::kReadError) << good;
+    EXPECT_EQ(sink.text, kCreateFileLine) << good;
+  }
 }
 
 TEST(EndToEndTest, ARecordCutShortIsNotReported) {

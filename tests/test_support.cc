@@ -68,9 +68,9 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ExeRun RunCallsiftExe(const std::vector<std::string>& args) {
+ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path) {
   TempDir dir;
-  const std::string out_path = dir.path() + "/out";
+  const std::string out_path = stdout_path.empty() ? dir.path() + "/out" : stdout_path;
   const std::string err_path = dir.path() + "/err";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -89,7 +89,8 @@ ExeRun RunCallsiftExe(const std::vector<std::string>& args) {
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  const std::vector<uint8_t> out = ReadFileBytes(out_path);
+  const std::vector<uint8_t> out =
+      stdout_path.empty() ? ReadFileBytes(out_path) : std::vector<uint8_t>();
   const std::vector<uint8_t> err = ReadFileBytes(err_path);
   run.out.assign(out.begin(), out.end());
   run.err.assign(err.begin(), err.end());

@@ -45,8 +45,9 @@ struct ExeRun {
   std::string err;
   int status = -1;
 };
-// Runs the callsift executable with `args` after the program name.
-ExeRun RunCallsiftExe(const std::vector<std::string>& args);
+// Runs the callsift executable with `args` after the program name. Standard
+// output goes to `stdout_path` when one is given (and is then not captured).
+ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path = "");
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
