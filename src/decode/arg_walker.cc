@@ -1,8 +1,11 @@
 #include "decode/arg_walker.h"
 
+#include <cstring>
+
 #include "decode/named_value_renderers.h"
 #include "decode/scalar_renderers.h"
 #include "decode/side_block_renderers.h"
+#include "driver/hex_text.h"
 #include "tables/value_tables.h"
 
 namespace callsift {
@@ -28,35 +31,70 @@ size_t ArgWidth(ArgType type) {
   }
 }
 
+namespace {
+
+// Writes "label=" (nothing for an empty label) and, for a fixed-width
+// descriptor, "0x" and the value's digits; gives the end. Needs room for
+// the label and 11 more characters.
+char* PutLabelledValue(char* out, const ArgDescriptor& descriptor, const uint8_t* bytes,
+                       size_t width) {
+  if (!descriptor.label.empty()) {
+    out = PutText(out, descriptor.label);
+    *out++ = '=';
+  }
+  if (width == 0) return out;
+  out[0] = '0';
+  out[1] = 'x';
+  if (width == 1) {
+    PutHexPair(out + 2, bytes[0]);
+  } else if (width == 2) {
+    PutHexPair(out + 2, bytes[1]);
+    PutHexPair(out + 4, bytes[0]);
+  } else {
+    PutHexQuad(out + 2, bytes[3], bytes[2], bytes[1], bytes[0]);
+  }
+  return out + 2 + 2 * width;
+}
+
+bool IsPlainNumber(ArgType type) {
+  return type == ArgByte || type == ArgUshort || type == ArgUlong;
+}
+
+// The names of a value, from the walk's cache when it holds them.
+void RenderNames(WalkContext& ctx, uint32_t value, std::span<const NameRow> table, bool flag_rule) {
+  ReportLine& line = ctx.line;
+  if (!line.emit_enabled) return;
+  if (ctx.names) {
+    if (const NameTextCache::Entry* entry = ctx.names->Find(table, flag_rule, value)) {
+      char* out = line.Reserve(entry->text.size());
+      std::memcpy(out, entry->text.data(), entry->text.size());
+      line.CommitTo(out + entry->size);
+      return;
+    }
+  }
+  const size_t start = line.Line().size();
+  if (flag_rule) {
+    RenderFlagNames(line, value, table);
+  } else {
+    RenderEnumName(line, value, table);
+  }
+  if (ctx.names) ctx.names->Store(table, flag_rule, value, line.Line().substr(start));
+}
+
+}  // namespace
+
 size_t RenderArgument(WalkContext& ctx, const ArgDescriptor& descriptor,
                       std::span<const uint8_t> bytes) {
   ReportLine& line = ctx.line;
-  if (!descriptor.label.empty()) {
-    line.AppendText(descriptor.label);
-    line.AppendChar('=');
+  const size_t width = ArgWidth(descriptor.type);
+  if (line.emit_enabled) {
+    char* out = line.Reserve(descriptor.label.size() + 11);
+    line.CommitTo(PutLabelledValue(out, descriptor, bytes.data(), width));
   }
-  switch (descriptor.type) {
-    case ArgByte:
-      return RenderByte(line, bytes.data());
-    case ArgUshort:
-      return RenderUshort(line, bytes.data());
-    case ArgUlong:
-      return RenderUlong(line, bytes.data());
-    case ArgObjectAttributes:
-    case ArgObjectFlags:
-    case ArgAccessMask:
-    case ArgDisposition:
-    case ArgCreateOptions:
-    case ArgString:
-    case ArgStringBuffer:
-    case ArgInfoClass:
-      break;
-    default:
-      return RenderRaw(line, bytes);
-  }
+  if (width == 0) return RenderRaw(line, bytes);
+  if (width < 4 || descriptor.type == ArgUlong) return width;
 
   // A 32-bit value followed by its names or by the side block it points to.
-  const size_t consumed = RenderUlong(line, bytes.data());
   const uint32_t value = LoadLe32(bytes.data());
   switch (descriptor.type) {
     case ArgObjectAttributes:
@@ -69,22 +107,22 @@ size_t RenderArgument(WalkContext& ctx, const ArgDescriptor& descriptor,
       if (value != 0) RenderStringBlock(ctx);
       break;
     case ArgObjectFlags:
-      RenderFlagNames(line, value, ObjectFlagNames);
+      RenderNames(ctx, value, ObjectFlagNames, true);
       break;
     case ArgAccessMask:
-      RenderFlagNames(line, value, AccessFlagNames);
+      RenderNames(ctx, value, AccessFlagNames, true);
       break;
     case ArgDisposition:
-      RenderFlagNames(line, value, DispositionNames);
+      RenderNames(ctx, value, DispositionNames, true);
       break;
     case ArgCreateOptions:
-      RenderFlagNames(line, value, CreateOptionNames);
+      RenderNames(ctx, value, CreateOptionNames, true);
       break;
     default:  // ArgInfoClass
-      RenderEnumName(line, value, FileInformationClassNames);
+      RenderNames(ctx, value, FileInformationClassNames, false);
       break;
   }
-  return consumed;
+  return width;
 }
 
 void WalkArguments(WalkContext& ctx, std::span<const ArgDescriptor> descriptors,
@@ -97,7 +135,17 @@ void WalkArguments(WalkContext& ctx, std::span<const ArgDescriptor> descriptors,
     // Bytes too few for a fixed-width descriptor are not rendered by it: the
     // walk stops describing, and what is left goes to the "UnknownArgs" dump
     // below, so nothing beyond the bytes is read and nothing is dropped.
-    if (ArgWidth(descriptor.type) > bytes.size() - cursor) break;
+    const size_t width = ArgWidth(descriptor.type);
+    if (width > bytes.size() - cursor) break;
+    if (IsPlainNumber(descriptor.type) && ctx.line.emit_enabled) {
+      // The most common argument: the number and its comma in one go.
+      char* out = ctx.line.Reserve(descriptor.label.size() + 12);
+      out = PutLabelledValue(out, descriptor, bytes.data() + cursor, width);
+      cursor += width;
+      *out = ',';  // kept only when bytes follow
+      ctx.line.CommitTo(out + (cursor != bytes.size()));
+      continue;
+    }
     cursor += RenderArgument(ctx, descriptor, bytes.subspan(cursor));
     if (ctx.log_ended) break;
     if (cursor != bytes.size()) ctx.line.AppendChar(',');

@@ -54,7 +54,11 @@ bool MemorySource::Seek(uint64_t offset) {
 }
 
 LogReader::LogReader(ByteSource& source, size_t block_size)
-    : source_(source), block_(new uint8_t[block_size]), block_size_(block_size) {}
+    : source_(source), block_(new uint8_t[block_size + kRunSlack]), block_size_(block_size) {
+  // The slack behind the held bytes is kept zeroed, so that reads past a run
+  // see set values; the rest of the block is written by reads before use.
+  std::memset(block_.get(), 0, kRunSlack);
+}
 
 void LogReader::SkipTo(uint64_t target) {
   if (source_.Seek(target)) {
@@ -71,17 +75,12 @@ bool LogReader::Refill() {
   position_ = 0;
   end_ = 0;
   const ptrdiff_t got = source_.Read(block_.get(), block_size_);
-  if (got <= 0) return false;
-  end_ = static_cast<size_t>(got);
-  return true;
+  end_ = got > 0 ? static_cast<size_t>(got) : 0;
+  std::memset(block_.get() + end_, 0, kRunSlack);
+  return end_ > 0;
 }
 
-bool LogReader::ReadLogWord(uint32_t& value) {
-  if (end_ - position_ >= 4) {
-    value = LoadLe32(block_.get() + position_);
-    position_ += 4;
-    return true;
-  }
+bool LogReader::ReadSplitWord(uint32_t& value) {
   uint8_t bytes[4];
   for (uint8_t& byte : bytes) {
     if (position_ == end_ && !Refill()) return false;
@@ -92,6 +91,12 @@ bool LogReader::ReadLogWord(uint32_t& value) {
 }
 
 bool LogReader::ReadLogBytes(uint32_t count, std::vector<uint8_t>& out) {
+  if (end_ - position_ >= count) {
+    const uint8_t* from = block_.get() + position_;
+    out.assign(from, from + count);
+    position_ += count;
+    return true;
+  }
   out.clear();
   size_t left = count;
   while (left > 0) {
@@ -99,6 +104,17 @@ bool LogReader::ReadLogBytes(uint32_t count, std::vector<uint8_t>& out) {
     const size_t take = std::min(left, end_ - position_);
     const uint8_t* from = block_.get() + position_;
     out.insert(out.end(), from, from + take);
+    position_ += take;
+    left -= take;
+  }
+  return true;
+}
+
+bool LogReader::SkipLogBytes(uint32_t count) {
+  size_t left = count;
+  while (left > 0) {
+    if (position_ == end_ && !Refill()) return false;
+    const size_t take = std::min(left, end_ - position_);
     position_ += take;
     left -= take;
   }

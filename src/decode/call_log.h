@@ -78,12 +78,52 @@ class LogReader {
 
   // Reads the next little-endian 32-bit word. False when fewer than four
   // bytes were left (or a read failed); the bytes that were there are used up.
-  bool ReadLogWord(uint32_t& value);
+  bool ReadLogWord(uint32_t& value) {
+    if (end_ - position_ < 4) return ReadSplitWord(value);
+    value = LoadLe32(block_.get() + position_);
+    position_ += 4;
+    return true;
+  }
+
+  // Reads `count` little-endian words when the block holds all of them, the
+  // usual case; reads nothing and gives false otherwise, and the caller then
+  // reads them one by one.
+  bool ReadHeldWords(uint32_t* words, size_t count) {
+    if (end_ - position_ < 4 * count) return false;
+    for (size_t i = 0; i < count; ++i) words[i] = LoadLe32(block_.get() + position_ + 4 * i);
+    position_ += 4 * count;
+    return true;
+  }
 
   // Reads the next `count` bytes into `out`, replacing its content. False
   // when the log ended (or a read failed) first. Memory grows only with the
   // bytes that actually arrive, never with the count that was asked for.
   bool ReadLogBytes(uint32_t count, std::vector<uint8_t>& out);
+
+  // Bytes that may be read behind the end of a run from ReadLogRun, so that
+  // a short run can be rendered in fixed-size steps; their values mean nothing.
+  static constexpr size_t kRunSlack = 32;
+
+  // Reads the next `count` bytes without copying them when it can: `run`
+  // views the block buffer when the bytes lie in it whole, and `scratch`
+  // (filled as by ReadLogBytes) otherwise. The view lasts until the next
+  // read, and kRunSlack readable bytes follow it. False when the log ended
+  // (or a read failed) first.
+  bool ReadLogRun(uint32_t count, std::vector<uint8_t>& scratch, std::span<const uint8_t>& run) {
+    if (end_ - position_ >= count) {
+      run = {block_.get() + position_, count};
+      position_ += count;
+      return true;
+    }
+    if (!ReadLogBytes(count, scratch)) return false;
+    scratch.resize(size_t{count} + kRunSlack);
+    run = {scratch.data(), count};
+    return true;
+  }
+
+  // Passes over the next `count` bytes. False when the log ended (or a read
+  // failed) first.
+  bool SkipLogBytes(uint32_t count);
 
   // The file offset of the next unread byte.
   uint64_t offset() const { return consumed_before_ + position_; }
@@ -92,6 +132,7 @@ class LogReader {
 
  private:
   bool Refill();
+  bool ReadSplitWord(uint32_t& value);
 
   ByteSource& source_;
   std::unique_ptr<uint8_t[]> block_;

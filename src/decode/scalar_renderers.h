@@ -1,5 +1,4 @@
-// Argument bytes as hexadecimal: fixed-width numbers with "0x", and raw dumps.
-// Each renderer gives the number of argument bytes it consumed.
+// Argument bytes as a raw hexadecimal dump.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +8,6 @@
 #include "driver/report_line.h"
 
 namespace callsift {
-
-size_t RenderByte(ReportLine& line, const uint8_t* bytes);    // 1
-size_t RenderUshort(ReportLine& line, const uint8_t* bytes);  // 2
-size_t RenderUlong(ReportLine& line, const uint8_t* bytes);   // 4
 
 // Every byte in file order, two digits each, with a blank after every fourth
 // byte. Gives the number of bytes.

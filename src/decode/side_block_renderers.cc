@@ -30,17 +30,25 @@ void RenderStructBlock(WalkContext& ctx, std::span<const ArgDescriptor> fields) 
 }
 
 void RenderStringBlock(WalkContext& ctx) {
-  ctx.line.AppendCharAlways('{');
-  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(ctx);
-  if (!block) return;
+  ReportLine& line = ctx.line;
+  line.AppendCharAlways('{');
+  // The characters go to the line as soon as they are read, so they are read
+  // where they lie in the log's buffer when they can be.
+  std::span<const uint8_t> block;
+  uint32_t length = 0;
+  if (!ctx.log.ReadLogWord(length) ||
+      !ctx.log.ReadLogRun(length, ctx.blocks.Level(ctx.depth), block)) {
+    ctx.log_ended = true;
+    return;
+  }
   // The text runs to the first NUL or to the end of the block; the bytes
   // behind a NUL were consumed with the block all the same.
-  const char* text = reinterpret_cast<const char*>(block->data());
-  const void* nul = block->empty() ? nullptr : std::memchr(text, '\0', block->size());
-  const size_t length =
-      nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : block->size();
-  ctx.line.AppendQuoted(std::string_view(text, length));
-  ctx.line.AppendCharAlways('}');
+  const char* text = reinterpret_cast<const char*>(block.data());
+  const void* nul = block.empty() ? nullptr : std::memchr(text, '\0', block.size());
+  const size_t size =
+      nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : block.size();
+  line.AppendQuoted(std::string_view(text, size));
+  line.AppendCharAlways('}');
 }
 
 }  // namespace callsift

@@ -1,69 +1,201 @@
 #include "driver/record_loop.h"
 
+#include <array>
+#include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "decode/arg_walker.h"
 #include "decode/walk_context.h"
+#include "driver/hex_text.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
 
 namespace {
 
-constexpr std::string_view kHexPrefix = "0x";
 // A payload buffer above this size is given back once its record is done.
 constexpr size_t kKeptPayloadCapacity = size_t{1} << 20;
 
-void AppendWord(ReportLine& line, uint32_t word) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                            static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-  line.AppendText(kHexPrefix);
-  line.AppendHex32(bytes);
-  line.AppendChar(' ');
+// "0x", eight digits and a blank: a header word or the leading word.
+constexpr size_t kFrameWordSize = 11;
+
+// Argument bytes that a one-raw-dump line writes in fixed steps whatever
+// their count: the steps read on into the run's slack, and write on over the
+// room of ");" and the line feed and into the line's scribble room.
+constexpr size_t kShortDump = 24;
+static_assert(kShortDump <= LogReader::kRunSlack);
+static_assert(RawTextSize(kShortDump) <= 3 + ReportLine::kScribbleRoom);
+
+// What the loop needs to know of a call before it reads the payload: a few
+// bytes each, so that the whole table stays in the first-level cache.
+struct CallShape {
+  // The list is one raw dump of every argument byte (almost every call), and
+  // its opening text fits the fixed move below.
+  bool one_raw_dump = false;
+  // Pointer arguments lead to side blocks; only these calls can carry a string.
+  bool reads_side_blocks = false;
+  uint8_t text_size = 0;  // of its CallText
+};
+
+// "Name(" and the dump's "label=" of a one_raw_dump call, padded with NULs so
+// that it can be copied in one fixed move (the longest name and label take 48);
+// the padding lands where the dump follows, or in the scribble room.
+using CallText = std::array<char, 48>;
+static_assert(sizeof(CallText) <= 3 + ReportLine::kScribbleRoom);
+
+struct CallTables {
+  std::array<CallShape, kCallCount + 1> shapes{};
+  std::array<CallText, kCallCount + 1> texts{};
+};
+
+bool ReadsSideBlocks(std::span<const ArgDescriptor> descriptors) {
+  for (const ArgDescriptor& descriptor : descriptors) {
+    const ArgType type = descriptor.type;
+    if (type == ArgObjectAttributes || type == ArgString || type == ArgStringBuffer) return true;
+  }
+  return false;
 }
 
-enum class RecordStatus { kDone, kLogEnded, kUnknownOrdinal, kCut };
+const CallTables& Calls() {
+  static const CallTables tables = [] {
+    CallTables built;
+    for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+      const CallEntry& call = LookUpCall(ordinal);
+      CallShape& shape = built.shapes[ordinal];
+      shape.reads_side_blocks = ReadsSideBlocks(call.descriptors);
+      if (call.descriptors.size() != 1 || ArgWidth(call.descriptors[0].type) != 0) continue;
+      std::string text = std::string(call.name) + "(";
+      if (!call.descriptors[0].label.empty()) text.append(call.descriptors[0].label).push_back('=');
+      // A text too long for the fixed move keeps to the general walk.
+      if (text.size() > built.texts[ordinal].size()) continue;
+      std::memcpy(built.texts[ordinal].data(), text.data(), text.size());
+      shape.text_size = static_cast<uint8_t>(text.size());
+      shape.one_raw_dump = true;
+    }
+    return built;
+  }();
+  return tables;
+}
+
+char* PutFrameWord(char* out, uint32_t word) {
+  out[0] = '0';
+  out[1] = 'x';
+  PutHex32(out + 2, word);
+  out[10] = ' ';
+  return out + kFrameWordSize;
+}
+
+// The line up to its argument list: the two header words, the leading word
+// when the payload holds one, the name and "(".
+void AppendFrame(ReportLine& line, uint32_t header_word1, uint32_t header_word2,
+                 std::span<const uint8_t> payload, std::string_view name) {
+  if (!line.emit_enabled) return;
+  char* out = line.Reserve(3 * kFrameWordSize + name.size() + 1);
+  out = PutFrameWord(out, header_word1);
+  out = PutFrameWord(out, header_word2);
+  if (payload.size() >= 4) out = PutFrameWord(out, LoadLe32(payload.data()));
+  out = PutText(out, name);
+  *out++ = '(';
+  line.CommitTo(out);
+}
+
+// The whole line of a call whose list is one raw dump, in one piece: the
+// three words, the name and label, the dump, and the closing ");" and line
+// feed.
+void AppendRawDumpLine(ReportLine& line, uint32_t header_word1, uint32_t header_word2,
+                       const CallShape& shape, const CallText& text,
+                       std::span<const uint8_t> payload) {
+  const size_t raw_size = payload.size() - 4;
+  char* out = line.Extend(3 * kFrameWordSize + shape.text_size + RawTextSize(raw_size) + 3);
+  // The prefixes and blanks of the three words in one move, then their digits.
+  static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
+  std::memcpy(out, kFrame, 3 * kFrameWordSize);
+  PutHex32(out + 2, header_word1);
+  PutHex32(out + kFrameWordSize + 2, header_word2);
+  PutHex32(out + 2 * kFrameWordSize + 2, LoadLe32(payload.data()));
+  out += 3 * kFrameWordSize;
+  std::memcpy(out, text.data(), text.size());  // the padding is overwritten below
+  out += shape.text_size;
+  const uint8_t* args = payload.data() + 4;
+  if (raw_size <= kShortDump) {
+    // The usual few argument words: always six groups, with no branch on the
+    // count. What lies past the dump's end (read from the run's slack) is
+    // overwritten by ");" and the appends that follow.
+    for (size_t group = 0; group < kShortDump / 4; ++group) {
+      PutHexQuad(out + 9 * group, args[4 * group], args[4 * group + 1], args[4 * group + 2],
+                 args[4 * group + 3]);
+      out[9 * group + 8] = ' ';
+    }
+    out += RawTextSize(raw_size);
+  } else {
+    out = PutRawText(out, args, raw_size);
+  }
+  out[0] = ')';
+  out[1] = ';';
+  out[2] = '\n';
+}
+
+enum class RecordStatus { kDone, kLineEnded, kSkipped, kLogEnded, kUnknownOrdinal, kCut };
 
 // Builds the line of the record at the reader's position. The line is
-// complete only when kDone is returned.
-RecordStatus BuildRecordLine(WalkContext& ctx, std::vector<uint8_t>& payload) {
+// complete only when kDone is returned, and complete with its line feed for
+// kLineEnded (normal mode only); kSkipped means the record was read and has
+// no line in this mode.
+RecordStatus BuildRecordLine(WalkContext& ctx, const CallTables& calls,
+                             std::vector<uint8_t>& payload) {
   ReportLine& line = ctx.line;
   LogReader& log = ctx.log;
-  uint32_t header_word1 = 0;
-  if (!log.ReadLogWord(header_word1)) return RecordStatus::kLogEnded;
-
-  line.ResetLine();
-  AppendWord(line, header_word1);
-  uint32_t header_word2 = 0;
-  uint32_t ordinal = 0;
-  uint32_t payload_length = 0;
-  if (!log.ReadLogWord(header_word2)) return RecordStatus::kCut;
-  AppendWord(line, header_word2);
-  if (!log.ReadLogWord(ordinal)) return RecordStatus::kCut;
+  // The two header words, the ordinal and the payload length.
+  uint32_t header[4];
+  if (!log.ReadHeldWords(header, 4)) {
+    if (!log.ReadLogWord(header[0])) return RecordStatus::kLogEnded;
+    if (!log.ReadLogWord(header[1]) || !log.ReadLogWord(header[2])) return RecordStatus::kCut;
+    if (!IsKnownOrdinal(header[2])) return RecordStatus::kUnknownOrdinal;
+    if (!log.ReadLogWord(header[3])) return RecordStatus::kCut;
+  }
+  const uint32_t header_word1 = header[0];
+  const uint32_t header_word2 = header[1];
+  const uint32_t ordinal = header[2];
+  const uint32_t payload_length = header[3];
   if (!IsKnownOrdinal(ordinal)) return RecordStatus::kUnknownOrdinal;
-  if (!log.ReadLogWord(payload_length) || !log.ReadLogBytes(payload_length, payload)) {
-    return RecordStatus::kCut;
+
+  const CallShape& shape = calls.shapes[ordinal];
+  std::span<const uint8_t> bytes;
+  if (shape.reads_side_blocks) {
+    if (!log.ReadLogBytes(payload_length, payload)) return RecordStatus::kCut;
+    bytes = payload;
+  } else {
+    // No side blocks: nothing is read from the log while the arguments are
+    // walked, so they can be walked where they lie in the log's buffer; and
+    // there is no string for strings-only mode to show.
+    if (ctx.strings_only) {
+      return log.SkipLogBytes(payload_length) ? RecordStatus::kSkipped : RecordStatus::kCut;
+    }
+    if (!log.ReadLogRun(payload_length, payload, bytes)) return RecordStatus::kCut;
+    if (shape.one_raw_dump && bytes.size() >= 4 && line.emit_enabled) {
+      line.ResetLine();
+      AppendRawDumpLine(line, header_word1, header_word2, shape, calls.texts[ordinal], bytes);
+      return RecordStatus::kLineEnded;
+    }
   }
 
+  line.ResetLine();
   const CallEntry& call = LookUpCall(ordinal);
-  const std::span<const uint8_t> bytes(payload);
+  AppendFrame(line, header_word1, header_word2, bytes, call.name);
   if (bytes.size() >= 4) {
-    AppendWord(line, LoadLe32(bytes.data()));
-    line.AppendText(call.name);
-    line.AppendChar('(');
     WalkArguments(ctx, call.descriptors, bytes.subspan(4));
   } else {
     // A payload too short to hold its leading word: the third word is left
     // out rather than made up, and the bytes that are there are shown as
     // "UnknownArgs".
-    line.AppendText(call.name);
-    line.AppendChar('(');
     WalkArguments(ctx, {}, bytes);
   }
   if (ctx.log_ended) return RecordStatus::kCut;
   line.AppendChar(')');
   line.AppendChar(';');
+  if (shape.reads_side_blocks) ctx.blocks.ReleaseLarge();
   return RecordStatus::kDone;
 }
 
@@ -73,10 +205,19 @@ LoopResult RunRecordLoop(LogReader& log, ReportLine& line, bool strings_only) {
   BlockBuffers blocks;
   std::vector<uint8_t> payload;
   LoopResult result;
+  const CallTables& calls = Calls();
+  NameTextCache names;
+  WalkContext ctx{line, log, blocks, strings_only};
+  ctx.names = &names;
   for (;;) {
     const uint64_t record_offset = log.offset();
-    WalkContext ctx{line, log, blocks, strings_only};
-    const RecordStatus status = BuildRecordLine(ctx, payload);
+    const RecordStatus status = BuildRecordLine(ctx, calls, payload);
+    if (status == RecordStatus::kSkipped) continue;
+    if (status == RecordStatus::kLineEnded) {
+      if (!line.KeepLine()) return {LoopEnd::kWriteError, 0};
+      if (payload.capacity() > kKeptPayloadCapacity) std::vector<uint8_t>().swap(payload);
+      continue;
+    }
     if (status != RecordStatus::kDone) {
       line.ResetLine();
       if (log.error() != 0) {
@@ -93,7 +234,6 @@ LoopResult RunRecordLoop(LogReader& log, ReportLine& line, bool strings_only) {
       return {LoopEnd::kWriteError, 0};
     }
     if (payload.capacity() > kKeptPayloadCapacity) std::vector<uint8_t>().swap(payload);
-    blocks.ReleaseLarge();
   }
   if (!line.Flush()) result = {LoopEnd::kWriteError, 0};
   return result;

@@ -4,16 +4,46 @@
 // sink in big writes; the line being built sits at the tail of that buffer,
 // so dropping a line costs nothing and no line is ever copied. The buffer
 // grows when a single line needs more room, so a line is never cut.
+//
+// The primitives are inline: a record's line is a few dozen short appends,
+// and each costs a bounds check and a store or two.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "driver/hex_text.h"
 #include "driver/output_sink.h"
 
 namespace callsift {
+
+// Copies a short text to `out` without a library call and gives the end.
+// Labels and names are 8 to 32 characters as a rule: four overlapping moves
+// cover those with no branch on the length.
+inline char* PutText(char* out, std::string_view text) {
+  const size_t n = text.size();
+  const char* in = text.data();
+  if (n >= 8 && n <= 32) {
+    const size_t last = n - 8;
+    const size_t second = last < 8 ? last : 8;
+    const size_t third = last < 16 ? last : 16;
+    std::memcpy(out, in, 8);
+    std::memcpy(out + second, in + second, 8);
+    std::memcpy(out + third, in + third, 8);
+    std::memcpy(out + last, in + last, 8);
+  } else if (n > 32) {
+    std::memcpy(out, in, n);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = in[i];
+  }
+  return out + n;
+}
 
 class ReportLine {
  public:
@@ -21,6 +51,10 @@ class ReportLine {
   static constexpr size_t kFlushSize = size_t{1} << 20;
   // Room for an ordinary line beyond the flush point.
   static constexpr size_t kLineStartCapacity = 16536;
+  // Bytes behind the room that Extend hands out which a writer may scribble
+  // on, so that short texts can be copied in fixed-size moves; later appends
+  // overwrite them.
+  static constexpr size_t kScribbleRoom = 64;
 
   explicit ReportLine(OutputSink& sink);
 
@@ -42,22 +76,41 @@ class ReportLine {
   void AppendChar(char c) {
     if (emit_enabled) AppendCharAlways(c);
   }
-  void AppendHex8(uint8_t byte);
+  void AppendHex8(uint8_t byte) {
+    if (emit_enabled) PutHexPair(Extend(2), byte);
+  }
   // The digits of a little-endian 16-bit value, most significant first.
   // Reports the 2 bytes it covers, written or not.
-  int AppendHex16(const uint8_t* bytes);
+  int AppendHex16(const uint8_t* bytes) {
+    if (emit_enabled) {
+      char* out = Extend(4);
+      PutHexPair(out, bytes[1]);
+      PutHexPair(out + 2, bytes[0]);
+    }
+    return 2;
+  }
   // The digits of a little-endian 32-bit value, most significant first.
-  void AppendHex32(const uint8_t* bytes);
+  void AppendHex32(const uint8_t* bytes) {
+    if (emit_enabled) PutHexQuad(Extend(8), bytes[3], bytes[2], bytes[1], bytes[0]);
+  }
 
   // Ungated primitives.
   void AppendCharAlways(char c) { *Extend(1) = c; }
   // A double quote, the text, a double quote, whatever emit_enabled says;
   // sets string_seen.
-  void AppendQuoted(std::string_view text);
+  void AppendQuoted(std::string_view text) {
+    char* out = Reserve(text.size() + 2);
+    *out++ = '"';
+    out = PutText(out, text);
+    *out++ = '"';
+    CommitTo(out);
+    string_seen = true;
+  }
 
   // Appends room for `count` characters to the line and returns where they
-  // start; the caller fills every one of them. For renderers that write long
-  // runs (raw dumps) without a call per character.
+  // start; the caller fills every one of them, and may write up to
+  // kScribbleRoom bytes beyond them. For renderers that write long runs (raw
+  // dumps) without a call per character.
   char* Extend(size_t count) {
     if (capacity_ - size_ < count) Grow(count);
     char* out = data_.get() + size_;
@@ -65,9 +118,28 @@ class ReportLine {
     return out;
   }
 
+  // Makes room for up to `count` characters behind the line (and
+  // kScribbleRoom past them) and gives where they start, without adding
+  // them; CommitTo then adds the ones written. For a renderer that writes a
+  // run of pieces through a local pointer instead of an append per piece.
+  char* Reserve(size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    return data_.get() + size_;
+  }
+  // Adds the characters written from Reserve's pointer up to `end`.
+  void CommitTo(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+
   // Ends the line with a line feed and keeps it for output. False when the
   // sink failed.
-  bool WriteLine();
+  bool WriteLine() {
+    AppendCharAlways('\n');
+    return KeepLine();
+  }
+  // Keeps the line, which already ends with its line feed, for output.
+  bool KeepLine() {
+    committed_ = size_;
+    return committed_ < kFlushSize || Flush();
+  }
   // Hands every finished line to the sink. False when the sink failed.
   bool Flush();
 
@@ -75,7 +147,7 @@ class ReportLine {
   std::string_view Line() const { return {data_.get() + committed_, size_ - committed_}; }
 
  private:
-  void AppendTextAlways(std::string_view text);
+  void AppendTextAlways(std::string_view text) { PutText(Extend(text.size()), text); }
   void Grow(size_t count);
 
   OutputSink& sink_;

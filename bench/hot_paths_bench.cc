@@ -1,0 +1,138 @@
+// Microbenchmarks of the hot paths: the raw dump, the frame and name of a
+// record, flag names, and whole records as the record loop sees them.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "decode/call_log.h"
+#include "decode/named_value_renderers.h"
+#include "decode/scalar_renderers.h"
+#include "driver/record_loop.h"
+#include "driver/report_line.h"
+#include "log_builder.h"
+#include "tables/value_tables.h"
+
+namespace callsift {
+namespace {
+
+constexpr uint32_t kKeQueryPerformanceCounter = 126;
+constexpr uint32_t kExAllocatePoolWithTag = 15;
+constexpr uint32_t kNtCreateFile = 190;
+constexpr uint32_t kNtQueryInformationFile = 211;
+
+class NullSink : public OutputSink {
+ public:
+  bool Write(const char* data, size_t size) override {
+    benchmark::DoNotOptimize(data);
+    bytes += size;
+    return true;
+  }
+  size_t bytes = 0;
+};
+
+std::vector<uint8_t> PatternBytes(size_t count) {
+  std::vector<uint8_t> bytes(count);
+  uint32_t state = 12345;
+  for (uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  return bytes;
+}
+
+void BM_RawDump(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = PatternBytes(static_cast<size_t>(state.range(0)));
+  NullSink sink;
+  ReportLine line(sink);
+  for (auto _ : state) {
+    line.ResetLine();
+    RenderRaw(line, bytes);
+    benchmark::DoNotOptimize(line.Line().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RawDump)->Arg(8)->Arg(24)->Arg(4096)->Arg(65536);
+
+void BM_FlagNames(benchmark::State& state) {
+  NullSink sink;
+  ReportLine line(sink);
+  for (auto _ : state) {
+    line.ResetLine();
+    RenderFlagNames(line, 0xC0100080, AccessFlagNames);
+    RenderFlagNames(line, 0x00004060, CreateOptionNames);
+    RenderFlagNames(line, 0x00000003, DispositionNames);
+    benchmark::DoNotOptimize(line.Line().data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
+}
+BENCHMARK(BM_FlagNames);
+
+// Runs the record loop over `records` copies of one record; reports records/s.
+void RunRecords(benchmark::State& state, const LogBuilder& one, int records, bool strings_only) {
+  LogBuilder log;
+  for (int i = 0; i < records; ++i) log.Append(Bytes().Append(one.bytes()));
+  NullSink sink;
+  for (auto _ : state) {
+    ReportLine line(sink);
+    MemorySource source(log.bytes());
+    LogReader reader(source);
+    benchmark::DoNotOptimize(RunRecordLoop(reader, line, strings_only));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.bytes().size()));
+}
+
+// A record with only its leading word: the frame and the name are all of it.
+void BM_FrameAndName(benchmark::State& state) {
+  LogBuilder one;
+  one.Record(0x00000001, 0x00011A20, kKeQueryPerformanceCounter, 0x000000F4);
+  RunRecords(state, one, 10000, false);
+}
+BENCHMARK(BM_FrameAndName);
+
+// The most common record: a default-argument call with a few words.
+void BM_SmallRecord(benchmark::State& state) {
+  LogBuilder one;
+  one.Record(0x00000002, 0x00012C44, kExAllocatePoolWithTag, 0x000000F4,
+             Words({0x00000240, 0x6E6F7346, 0xD004FE30}));
+  RunRecords(state, one, 10000, false);
+}
+BENCHMARK(BM_SmallRecord);
+
+// A handle call whose arguments are walked one by one, with an enumeration.
+void BM_HandleRecord(benchmark::State& state) {
+  LogBuilder one;
+  one.Record(0x00000003, 0x00015280, kNtQueryInformationFile, 0x000000F4,
+             Words({0x000000AC, 0xD004FE28, 0xD004FD40, 0x00000018, 0x00000005}));
+  RunRecords(state, one, 10000, false);
+}
+BENCHMARK(BM_HandleRecord);
+
+// A file call with object attributes, a counted string and a path, in both modes.
+void BM_FileRecord(benchmark::State& state) {
+  LogBuilder one;
+  one.Record(0x00000004, 0x00015200, kNtCreateFile, 0x000000F4,
+             Words({0xD004FE30, 0xC0100080, 0xD004FE20, 0xD004FE28, 0, 0x00000080, 0x00000001,
+                    0x00000001, 0x00000060}))
+      .ObjectAttributesBlocks(0xD004FE18, 0x0003C280, "D:\\media\\textures\\title.xpr");
+  RunRecords(state, one, 10000, state.range(0) != 0);
+}
+BENCHMARK(BM_FileRecord)->ArgName("strings_only")->Arg(0)->Arg(1);
+
+}  // namespace
+}  // namespace callsift
+
+// Each whole-record pass gets a fresh reader and line, as a run of callsift
+// does; keeping freed buffers in the heap stops every pass from paying the
+// page faults of a first touch again.
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
