@@ -1,0 +1,63 @@
+#!/bin/sh
+# Builds the Debian package from the build tree into a temporary folder,
+# unpacks it, and checks that what a user would install works: the packaged
+# binary reports the sample log exactly as the build's own binary does, and
+# the packaged manual page renders without a warning.
+#   package_test.sh BUILD_DIR CALLSIFT SAMPLE_LOG VERSION
+set -eu
+build=$1
+built_exe=$2
+sample=$3
+version=$4
+
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps groff man gzip; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The package goes to the temporary folder, never into the build tree.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack could not build the package"
+fi
+deb="$work/out/callsift_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
+
+dpkg-deb -f "$deb" Package Version Section Depends Description >"$work/control"
+grep -qx "Package: callsift" "$work/control" || fail "package name: $(cat "$work/control")"
+grep -qx "Version: $version" "$work/control" || fail "package version: $(cat "$work/control")"
+grep -Eq '^Section: (utils|devel)$' "$work/control" || fail "section: $(cat "$work/control")"
+grep -Eq '^Depends: .*libc6' "$work/control" || fail "no library dependencies: $(cat "$work/control")"
+grep -q '^ .*call log' "$work/control" || fail "no long description: $(cat "$work/control")"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+exe="$root/usr/bin/callsift"
+[ -x "$exe" ] || fail "the package holds no usr/bin/callsift"
+
+"$exe" "$sample" >"$work/packaged.txt" 2>"$work/packaged.err" || fail "the packaged binary failed"
+"$built_exe" "$sample" >"$work/built.txt" || fail "the built binary failed"
+[ -s "$work/built.txt" ] || fail "the sample log gave an empty report"
+cmp "$work/built.txt" "$work/packaged.txt" || fail "the packaged binary reports the sample differently"
+[ ! -s "$work/packaged.err" ] || fail "the packaged binary wrote: $(cat "$work/packaged.err")"
+
+page="$root/usr/share/man/man1/callsift.1.gz"
+[ -f "$page" ] || fail "the package holds no usr/share/man/man1/callsift.1.gz"
+gzip -dc "$page" >"$work/callsift.1"
+groff -man -ww -z "$work/callsift.1" 2>"$work/groff.err" || fail "groff failed on the page"
+[ ! -s "$work/groff.err" ] || fail "groff warns: $(cat "$work/groff.err")"
+LC_ALL=C MANWIDTH=80 man -l "$page" >"$work/page.txt" 2>"$work/man.err" || fail "man -l failed"
+[ ! -s "$work/man.err" ] || fail "man -l warns: $(cat "$work/man.err")"
+grep -q '^NAME' "$work/page.txt" || fail "the rendered page has no NAME section"
+grep -q "callsift $version" "$work/page.txt" || fail "the rendered page does not carry version $version"
+
+echo "ok: $(basename "$deb") installs a working callsift and its manual page"
