@@ -1,11 +1,20 @@
 # Wraps CMake so that nobody needs to know it.
 #   make         optimised build/callsift
-#   make test    builds and runs every test
+#   make test    builds and runs every test, then again under ASan and UBSan,
+#                and runs the fuzz target over its corpus and for a minute
+#   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    runs callsift on the bundled sample log
+#   make bench   times callsift against bench/floor and xxd -p on generated logs
+#   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
+#   make package builds the Debian package build/callsift_VERSION_ARCH.deb
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+SAN_BUILD ?= build-san
+FUZZ_SECONDS ?= 600
 
-.PHONY: all configure test demo sample clean format
+.PHONY: all configure test demo sample install package clean format
+.PHONY: sanitized sanitized-test fuzz-check fuzz seed-corpus bench
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -15,9 +24,57 @@ configure:
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitized-test fuzz-check
+
+# A second tree, built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer: the whole test suite again, and the fuzz target.
+sanitized:
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCALLSIFT_SANITIZE=ON -DCALLSIFT_FUZZ=ON >/dev/null
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+
+sanitized-test: sanitized
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Fuzzing fails on a crash, a sanitizer report, a hang, a leak, or a single
+# allocation of 16 MB or more; the input that did it lands in fuzz/findings/.
+FUZZ_RUN = $(SAN_BUILD)/fuzz_log -malloc_limit_mb=16 -timeout=10 -artifact_prefix=fuzz/findings/
+
+# The checked-in corpus, then a minute of fuzzing from it.
+fuzz-check: sanitized
+	mkdir -p fuzz/findings $(SAN_BUILD)/fuzz-corpus
+	$(FUZZ_RUN) -runs=0 fuzz/corpus
+	$(FUZZ_RUN) -max_total_time=60 -verbosity=0 -print_final_stats=1 $(SAN_BUILD)/fuzz-corpus fuzz/corpus
+
+# New inputs collect in fuzz/findings/corpus and seed the next run.
+fuzz: sanitized
+	mkdir -p fuzz/findings/corpus
+	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/findings/corpus fuzz/corpus
+
+# Rewrites the checked-in seed corpus from its builder.
+seed-corpus: sanitized
+	$(SAN_BUILD)/make_seed_corpus fuzz/corpus
 
 demo: all
 	$(BUILD)/callsift samples/demo.calllog
+
+# An optimised tree of its own; the generated logs (256 MiB of each profile
+# and a 1 GiB one, about 1.5 GiB) are kept in $(BENCH_BUILD)/logs between runs.
+BENCH_BUILD ?= build-bench
+BENCH_RUNS ?= 5
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift floor bench_run hot_paths_bench
+	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
+	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor
+	$(BENCH_BUILD)/bench/hot_paths_bench
+
+# DESTDIR, when set, is put in front of PREFIX as usual.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: all
+	cmake --build $(BUILD) --target package
 
 # Rewrites the sample log from its builder (a test checks the two agree).
 sample: all
@@ -27,4 +84,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

@@ -75,6 +75,8 @@ TEST(ArgWalkerTest, CommaRuleLeftoversAndDispatch) {
       {"short of a ulong", Call(202), Raw({0x60, 0xFE, 0x12, 0x00, 0x00, 0x00}),
        "pFileHandle=0x0012FE60,UnknownArgs=0000"},
       {"short of the first ulong", Call(187), {}, "UnknownArgs="},
+      {"a pointer short of its bytes reads no side block", Call(195), Raw({1, 0, 0}),
+       "UnknownArgs=010000"},
       {"short of a ushort", kWidths, Raw({0x7F, 0x34}), "B=0x7F,UnknownArgs=34"},
       {"run out exactly before a ulong", Call(202), Words({0x0012FE60}), "pFileHandle=0x0012FE60"},
   };

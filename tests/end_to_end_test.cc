@@ -154,7 +154,9 @@ TEST(EndToEndTest, StartOffsetForms) {
       {{path, "/STRINGS"}, first + second},
       {{path, "-1"}, first + second},
       {{path, "80000000"}, first + second},
+      {{path, "2C"}, ""},                        // the end of the log
       {{path, "FFFF"}, ""},                      // past the end of the log
+      {{path, "7FFFFFFF"}, ""},                  // the farthest offset
       {{path, "18", "x"}, ""},                   // strings-only, no strings
       {{path, "18", "x", "y"}, first + second},  // four arguments: the log alone
   };
@@ -253,11 +255,13 @@ TEST(EndToEndTest, PayloadsShorterThanTheLeadingWord) {
   LogBuilder log;
   log.RecordWithLength(1, 2, kNtOpenFile, 0)
       .RecordWithLength(1, 2, kNtOpenFile, 1, Bytes().U8(0xAB))
+      .RecordWithLength(1, 2, kNtOpenFile, 2, Bytes().U8(0xAB).U8(0xCD))
       .RecordWithLength(1, 2, kNtClose, 3, Bytes().U8(0xAB).U8(0xCD).U8(0xEF))
       .Record(1, 2, kNtClose, 3);
   EXPECT_EQ(ReportOf(log.bytes()),
             "0x00000001 0x00000002 NtOpenFile();\n"
             "0x00000001 0x00000002 NtOpenFile(UnknownArgs=AB);\n"
+            "0x00000001 0x00000002 NtOpenFile(UnknownArgs=ABCD);\n"
             "0x00000001 0x00000002 NtClose(UnknownArgs=ABCDEF);\n"
             "0x00000001 0x00000002 0x00000003 NtClose(UnknownArgs=);\n");
 }

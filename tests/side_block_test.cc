@@ -76,6 +76,10 @@ TEST(SideBlockTest, BlocksAreReadDepthFirstAndShownInBraces) {
        "pObjectAttributes=0x00000001{RootDirectory=0x000000A8,UnknownArgs=3412}", ""},
       {"empty structure block", kAttributes, Words({1}), LogBuilder().SideBlock({}),
        "pObjectAttributes=0x00000001{}", ""},
+      // Short of its Buffer field: no character block follows it.
+      {"short counted string block", kMask, Words({1}),
+       LogBuilder().SideBlock(Bytes().U16(3).U16(4).U16(0x1000)),
+       "pFileMask=0x00000001{Length=0x0003,MaximumLength=0x0004,UnknownArgs=0010}", ""},
   };
   for (const BlockCase& c : cases) {
     const WalkOutput normal = RenderArgs(c.list, c.args, c.blocks);
