@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "call_ordinals.h"
 #include "log_builder.h"
 #include "tables/call_catalogue.h"
 
@@ -32,25 +33,6 @@ constexpr uint32_t kBusyCalls[] = {
     277,  // RtlEnterCriticalSection
     294,  // RtlLeaveCriticalSection
 };
-
-constexpr uint32_t kNtCreateEvent = 189;
-constexpr uint32_t kNtCreateFile = 190;
-constexpr uint32_t kNtCreateIoCompletion = 191;
-constexpr uint32_t kNtCreateMutant = 192;
-constexpr uint32_t kNtCreateSemaphore = 193;
-constexpr uint32_t kNtCreateTimer = 194;
-constexpr uint32_t kNtDeleteFile = 195;
-constexpr uint32_t kNtDeviceIoControlFile = 196;
-constexpr uint32_t kNtFsControlFile = 200;
-constexpr uint32_t kNtOpenFile = 202;
-constexpr uint32_t kNtOpenSymbolicLinkObject = 203;
-constexpr uint32_t kNtQueryDirectoryFile = 207;
-constexpr uint32_t kNtQueryFullAttributesFile = 210;
-constexpr uint32_t kNtQueryInformationFile = 211;
-constexpr uint32_t kNtQueryVolumeInformationFile = 218;
-constexpr uint32_t kNtReadFile = 219;
-constexpr uint32_t kNtSetInformationFile = 226;
-constexpr uint32_t kNtWriteFile = 236;
 
 constexpr uint32_t kAccessMasks[] = {0xC0100080, 0x80100000, 0x40100000, 0x00100001,
                                      0xC0110000, 0x001F0003, 0x00120089, 0x10000000};

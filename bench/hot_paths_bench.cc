@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "call_ordinals.h"
 #include "decode/call_log.h"
 #include "decode/named_value_renderers.h"
 #include "decode/scalar_renderers.h"
@@ -16,11 +17,6 @@
 
 namespace callsift {
 namespace {
-
-constexpr uint32_t kKeQueryPerformanceCounter = 126;
-constexpr uint32_t kExAllocatePoolWithTag = 15;
-constexpr uint32_t kNtCreateFile = 190;
-constexpr uint32_t kNtQueryInformationFile = 211;
 
 class NullSink : public OutputSink {
  public:

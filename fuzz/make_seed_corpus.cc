@@ -8,28 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "call_ordinals.h"
 #include "demo_log.h"
+#include "example_logs.h"
 #include "log_builder.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
 namespace {
-
-constexpr uint32_t kExAllocatePool = 14;
-constexpr uint32_t kNtClose = 187;
-constexpr uint32_t kNtCreateFile = 190;
-constexpr uint32_t kNtDeleteFile = 195;
-constexpr uint32_t kNtOpenFile = 202;
-constexpr uint32_t kNtQueryDirectoryFile = 207;
-
-LogBuilder CreateFileAndAllocate() {
-  LogBuilder log;
-  log.Record(1, 0x0A0B0C0D, kNtCreateFile, 0x2A,
-             Words({0xD0001000, 0x80100000, 0xD0000F00, 0xD0000F10, 0, 0x80, 1, 1, 0x60}))
-      .ObjectAttributesBlocks(0xD0000F20, 0xD0000F40, "T:\\save.dat")
-      .Record(2, 0x0A0B0C0E, kExAllocatePool, 0x2B, Words({0x00001000}));
-  return log;
-}
 
 // One record for every call with an argument list of its own, each argument
 // set and each pointer followed by its side blocks.

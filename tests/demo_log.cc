@@ -2,39 +2,12 @@
 
 #include <string_view>
 
+#include "call_ordinals.h"
 #include "log_builder.h"
 
 namespace callsift {
 
 namespace {
-
-// Kernel export ordinals used below.
-constexpr uint32_t kExAllocatePool = 14;
-constexpr uint32_t kExAllocatePoolWithTag = 15;
-constexpr uint32_t kExFreePool = 17;
-constexpr uint32_t kKeDelayExecutionThread = 99;
-constexpr uint32_t kKeQueryPerformanceCounter = 126;
-constexpr uint32_t kKeQuerySystemTime = 128;
-constexpr uint32_t kKeSetEvent = 145;
-constexpr uint32_t kKeWaitForSingleObject = 159;
-constexpr uint32_t kMmAllocateContiguousMemory = 165;
-constexpr uint32_t kNtClose = 187;
-constexpr uint32_t kNtCreateEvent = 189;
-constexpr uint32_t kNtCreateFile = 190;
-constexpr uint32_t kNtCreateMutant = 192;
-constexpr uint32_t kNtCreateSemaphore = 193;
-constexpr uint32_t kNtDeleteFile = 195;
-constexpr uint32_t kNtOpenFile = 202;
-constexpr uint32_t kNtQueryDirectoryFile = 207;
-constexpr uint32_t kNtQueryFullAttributesFile = 210;
-constexpr uint32_t kNtQueryInformationFile = 211;
-constexpr uint32_t kNtQueryVolumeInformationFile = 218;
-constexpr uint32_t kNtReadFile = 219;
-constexpr uint32_t kNtSetInformationFile = 226;
-constexpr uint32_t kNtWaitForSingleObject = 233;
-constexpr uint32_t kNtWriteFile = 236;
-constexpr uint32_t kRtlInitAnsiString = 289;
-constexpr uint32_t kXeLoadSection = 327;
 
 // Numbers records and gives each the address it was called from.
 class DemoSession {

@@ -6,32 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "call_ordinals.h"
 #include "decode/call_log.h"
 #include "demo_log.h"
 #include "driver/command_line.h"
 #include "driver/record_loop.h"
 #include "driver/report_line.h"
+#include "example_logs.h"
 #include "test_support.h"
 
 namespace callsift {
 namespace {
-
-constexpr uint32_t kExAllocatePool = 14;
-constexpr uint32_t kNtClose = 187;
-constexpr uint32_t kNtCreateFile = 190;
-constexpr uint32_t kNtDeleteFile = 195;
-constexpr uint32_t kNtOpenFile = 202;
-
-// The two records of the worked example: an NtCreateFile with three side
-// blocks and an ExAllocatePool with the default list.
-LogBuilder CreateFileAndAllocate() {
-  LogBuilder log;
-  log.Record(1, 0x0A0B0C0D, kNtCreateFile, 0x2A,
-             Words({0xD0001000, 0x80100000, 0xD0000F00, 0xD0000F10, 0, 0x80, 1, 1, 0x60}))
-      .ObjectAttributesBlocks(0xD0000F20, 0xD0000F40, "T:\\save.dat")
-      .Record(2, 0x0A0B0C0E, kExAllocatePool, 0x2B, Words({0x00001000}));
-  return log;
-}
 
 const char kCreateFileLine[] =
     "0x00000001 0x0A0B0C0D 0x0000002A NtCreateFile(pFileHandle=0xD0001000,DesiredAccess="

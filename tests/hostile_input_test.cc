@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "call_ordinals.h"
 #include "decode/call_log.h"
 #include "driver/record_loop.h"
 #include "driver/report_line.h"
@@ -12,10 +13,6 @@
 
 namespace callsift {
 namespace {
-
-constexpr uint32_t kNtClose = 187;
-constexpr uint32_t kNtCreateFile = 190;
-constexpr uint32_t kNtDeleteFile = 195;
 
 struct LoopRun {
   std::string text;
