@@ -24,7 +24,7 @@ configure:
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory sanitized-test fuzz-check
+	$(MAKE) --no-print-directory fuzz-check sanitized-test
 
 # A second tree, built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer: the whole test suite again, and the fuzz target.
