@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "call_ordinals.h"
+
 namespace callsift {
 namespace {
 
@@ -27,6 +29,38 @@ TEST(CallCatalogueTest, NamesAreSpelledExactlyAtTheirOrdinals) {
       {335, "XcSHAInit"},
       {352, "RtlRip"},
       {371, "MmDbgWriteCheck"},
+      // The ordinals that test, sample, fuzz and benchmark logs are built from.
+      {kExAllocatePool, "ExAllocatePool"},
+      {kExAllocatePoolWithTag, "ExAllocatePoolWithTag"},
+      {kExFreePool, "ExFreePool"},
+      {kKeDelayExecutionThread, "KeDelayExecutionThread"},
+      {kKeQueryPerformanceCounter, "KeQueryPerformanceCounter"},
+      {kKeQuerySystemTime, "KeQuerySystemTime"},
+      {kKeSetEvent, "KeSetEvent"},
+      {kKeWaitForSingleObject, "KeWaitForSingleObject"},
+      {kMmAllocateContiguousMemory, "MmAllocateContiguousMemory"},
+      {kNtClose, "NtClose"},
+      {kNtCreateEvent, "NtCreateEvent"},
+      {kNtCreateFile, "NtCreateFile"},
+      {kNtCreateIoCompletion, "NtCreateIoCompletion"},
+      {kNtCreateMutant, "NtCreateMutant"},
+      {kNtCreateSemaphore, "NtCreateSemaphore"},
+      {kNtCreateTimer, "NtCreateTimer"},
+      {kNtDeleteFile, "NtDeleteFile"},
+      {kNtDeviceIoControlFile, "NtDeviceIoControlFile"},
+      {kNtFsControlFile, "NtFsControlFile"},
+      {kNtOpenFile, "NtOpenFile"},
+      {kNtOpenSymbolicLinkObject, "NtOpenSymbolicLinkObject"},
+      {kNtQueryDirectoryFile, "NtQueryDirectoryFile"},
+      {kNtQueryFullAttributesFile, "NtQueryFullAttributesFile"},
+      {kNtQueryInformationFile, "NtQueryInformationFile"},
+      {kNtQueryVolumeInformationFile, "NtQueryVolumeInformationFile"},
+      {kNtReadFile, "NtReadFile"},
+      {kNtSetInformationFile, "NtSetInformationFile"},
+      {kNtWaitForSingleObject, "NtWaitForSingleObject"},
+      {kNtWriteFile, "NtWriteFile"},
+      {kRtlInitAnsiString, "RtlInitAnsiString"},
+      {kXeLoadSection, "XeLoadSection"},
   };
   for (const Case& c : cases) EXPECT_EQ(LookUpCall(c.ordinal).name, c.name) << c.ordinal;
 }

@@ -1,5 +1,5 @@
 // Ordinals of the kernel calls that test, sample, fuzz and benchmark logs
-// are built from. CallOrdinalsTest checks each against the call catalogue.
+// are built from. CallCatalogueTest checks each against the call catalogue.
 #pragma once
 
 #include <cstdint>
