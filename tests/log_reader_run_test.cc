@@ -57,5 +57,33 @@ TEST(LogReaderRunTest, RunsAndSkipsPastTheEndFail) {
   }
 }
 
+TEST(LogReaderRunTest, ShortBlocksAreCopiedOnlyWhenHeldWhole) {
+  const std::vector<uint8_t> bytes = Counting(80);
+  uint8_t copy[LogReader::kRunSlack];
+  {
+    MemorySource source(bytes);
+    LogReader log(source, 64);
+    ASSERT_TRUE(log.SkipLogBytes(3));
+    ASSERT_TRUE(log.ReadHeldShort(12, copy));
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 12),
+              std::vector<uint8_t>(bytes.begin() + 3, bytes.begin() + 15));
+    EXPECT_EQ(log.offset(), 15u);
+    // Longer than the fixed move: nothing is read.
+    EXPECT_FALSE(log.ReadHeldShort(LogReader::kRunSlack + 1, copy));
+    EXPECT_EQ(log.offset(), 15u);
+    // The last bytes of the block: the move reads on into the block's slack.
+    ASSERT_TRUE(log.SkipLogBytes(64 - 15 - 5));
+    ASSERT_TRUE(log.ReadHeldShort(5, copy));
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 5),
+              std::vector<uint8_t>(bytes.begin() + 59, bytes.begin() + 64));
+  }
+  // Bytes split over two blocks are left for the general read.
+  MemorySource source(bytes);
+  LogReader log(source, 64);
+  ASSERT_TRUE(log.SkipLogBytes(60));
+  EXPECT_FALSE(log.ReadHeldShort(8, copy));
+  EXPECT_EQ(log.offset(), 60u);
+}
+
 }  // namespace
 }  // namespace callsift

@@ -48,7 +48,8 @@ TEST(NameTextCacheTest, EveryValueFindsOnlyItsOwnText) {
     ++found;
     EXPECT_EQ(TextOf(entry), Parenthesized(value));
   }
-  EXPECT_GT(found, 0u);
+  // Most slots end up holding a text: the values spread over the whole table.
+  EXPECT_GT(found, NameTextCache::kSlots / 2);
   EXPECT_LE(found, NameTextCache::kSlots);
 }
 

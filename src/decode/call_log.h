@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -118,6 +119,17 @@ class LogReader {
     if (!ReadLogBytes(count, scratch)) return false;
     scratch.resize(size_t{count} + kRunSlack);
     run = {scratch.data(), count};
+    return true;
+  }
+
+  // Copies the next `count` bytes to `out` and passes over them when the
+  // block holds them and there are at most kRunSlack of them, the usual case
+  // for a structure block; reads nothing and gives false otherwise. The copy
+  // is one fixed move, so the bytes of `out` behind `count` mean nothing.
+  bool ReadHeldShort(uint32_t count, uint8_t (&out)[kRunSlack]) {
+    if (count > kRunSlack || end_ - position_ < count) return false;
+    std::memcpy(out, block_.get() + position_, kRunSlack);
+    position_ += count;
     return true;
   }
 

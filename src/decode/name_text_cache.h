@@ -20,7 +20,10 @@ class NameTextCache {
   // Texts longer than this are not kept (they are rare: values with many
   // flags set).
   static constexpr size_t kMaxText = 120;
-  static constexpr size_t kSlots = 64;
+  // Room for every value a log's flag and enumeration arguments commonly
+  // take (the information classes alone are 44), with few collisions.
+  static constexpr int kSlotBits = 8;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
   struct Entry {
     const NameRow* table = nullptr;
@@ -60,7 +63,7 @@ class NameTextCache {
  private:
   static size_t Slot(std::span<const NameRow> table, uint32_t value) {
     const uint64_t key = value ^ reinterpret_cast<uintptr_t>(table.data()) >> 4;
-    return static_cast<size_t>(key * 0x9E3779B97F4A7C15u >> 58) % kSlots;
+    return static_cast<size_t>(key * 0x9E3779B97F4A7C15u >> (64 - kSlotBits));
   }
 
   std::array<Entry, kSlots> slots_{};

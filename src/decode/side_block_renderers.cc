@@ -8,13 +8,22 @@
 namespace callsift {
 
 std::optional<std::span<const uint8_t>> ReadSideBlock(WalkContext& ctx) {
-  std::vector<uint8_t>& buffer = ctx.blocks.Level(ctx.depth);
+  BlockLevel& level = ctx.blocks.Level(ctx.depth);
   uint32_t length = 0;
-  if (!ctx.log.ReadLogWord(length) || !ctx.log.ReadLogBytes(length, buffer)) {
+  if (!ctx.log.ReadLogWord(length)) {
     ctx.log_ended = true;
     return std::nullopt;
   }
-  return std::span<const uint8_t>(buffer);
+  // Structure blocks are a few words: copied in one fixed move when the
+  // log's buffer holds them, instead of through the growable buffer.
+  if (ctx.log.ReadHeldShort(length, level.short_block)) {
+    return std::span<const uint8_t>(level.short_block, length);
+  }
+  if (!ctx.log.ReadLogBytes(length, level.bytes)) {
+    ctx.log_ended = true;
+    return std::nullopt;
+  }
+  return std::span<const uint8_t>(level.bytes);
 }
 
 void RenderStructBlock(WalkContext& ctx, std::span<const ArgDescriptor> fields) {
@@ -37,7 +46,7 @@ void RenderStringBlock(WalkContext& ctx) {
   std::span<const uint8_t> block;
   uint32_t length = 0;
   if (!ctx.log.ReadLogWord(length) ||
-      !ctx.log.ReadLogRun(length, ctx.blocks.Level(ctx.depth), block)) {
+      !ctx.log.ReadLogRun(length, ctx.blocks.Level(ctx.depth).bytes, block)) {
     ctx.log_ended = true;
     return;
   }

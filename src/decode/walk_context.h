@@ -12,24 +12,30 @@
 
 namespace callsift {
 
-// One reusable byte buffer per nesting level of side blocks, so that blocks
-// cost no allocation once their level has seen a block of that size.
+// The buffers of one nesting level of side blocks.
+struct BlockLevel {
+  uint8_t short_block[LogReader::kRunSlack];  // a block of up to kRunSlack bytes
+  std::vector<uint8_t> bytes;                 // any longer block
+};
+
+// One reusable pair of buffers per nesting level of side blocks, so that
+// blocks cost no allocation once their level has seen a block of that size.
 class BlockBuffers {
  public:
-  std::vector<uint8_t>& Level(size_t depth) {
+  BlockLevel& Level(size_t depth) {
     while (levels_.size() <= depth) levels_.emplace_back();
     return levels_[depth];
   }
   // Gives back the memory of outsized blocks once their record is done.
   void ReleaseLarge() {
-    for (std::vector<uint8_t>& level : levels_) {
-      if (level.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(level);
+    for (BlockLevel& level : levels_) {
+      if (level.bytes.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(level.bytes);
     }
   }
 
  private:
   static constexpr size_t kKeptCapacity = size_t{1} << 20;
-  std::deque<std::vector<uint8_t>> levels_;  // a deque keeps levels in place as it grows
+  std::deque<BlockLevel> levels_;  // a deque keeps levels in place as it grows
 };
 
 struct WalkContext {
