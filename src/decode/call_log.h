@@ -123,12 +123,19 @@ class LogReader {
   }
 
   // Copies the next `count` bytes to `out` and passes over them when the
-  // block holds them and there are at most kRunSlack of them, the usual case
-  // for a structure block; reads nothing and gives false otherwise. The copy
-  // is one fixed move, so the bytes of `out` behind `count` mean nothing.
-  bool ReadHeldShort(uint32_t count, uint8_t (&out)[kRunSlack]) {
-    if (count > kRunSlack || end_ - position_ < count) return false;
-    std::memcpy(out, block_.get() + position_, kRunSlack);
+  // block holds them and `out` has room, the usual case for a structure block
+  // or a short payload; reads nothing and gives false otherwise. The copy is
+  // one fixed move where the block allows it, so the bytes of `out` behind
+  // `count` mean nothing.
+  template <size_t N>
+  bool ReadHeldShort(uint32_t count, uint8_t (&out)[N]) {
+    const size_t held = end_ - position_;
+    if (count > N || held < count) return false;
+    if (N <= kRunSlack || held >= N) {
+      std::memcpy(out, block_.get() + position_, N);
+    } else {
+      std::memcpy(out, block_.get() + position_, count);
+    }
     position_ += count;
     return true;
   }

@@ -163,9 +163,18 @@ RecordStatus BuildRecordLine(WalkContext& ctx, const CallTables& calls,
 
   const CallShape& shape = calls.shapes[ordinal];
   std::span<const uint8_t> bytes;
+  // Room for the payload of a call with side blocks (its words are a few
+  // dozen bytes), so that it is copied in one move.
+  uint8_t short_payload[64];
   if (shape.reads_side_blocks) {
-    if (!log.ReadLogBytes(payload_length, payload)) return RecordStatus::kCut;
-    bytes = payload;
+    // The side blocks are read while the arguments are walked, which may
+    // refill the log's buffer: the payload is copied out of it first.
+    if (log.ReadHeldShort(payload_length, short_payload)) {
+      bytes = {short_payload, payload_length};
+    } else {
+      if (!log.ReadLogBytes(payload_length, payload)) return RecordStatus::kCut;
+      bytes = payload;
+    }
   } else {
     // No side blocks: nothing is read from the log while the arguments are
     // walked, so they can be walked where they lie in the log's buffer; and
