@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bench_log.h"
+#include "decode/call_log.h"
 #include "test_support.h"
 
 namespace callsift {
@@ -71,6 +72,21 @@ TEST(BenchLogReportTest, ReportsOfGeneratedLogsAreUnchanged) {
     const ExeRun strings = RunCallsiftExe({path, "0", "/STRINGS"});
     EXPECT_EQ(strings.status, 0);
     ExpectDigest(DigestOf(strings.out), pinned.strings_only, "strings-only report");
+  }
+}
+
+TEST(BenchLogReportTest, ReportsDoNotDependOnTheReadBlockSize) {
+  // Records of every kind meet the ends of read blocks at every offset.
+  BenchLogGenerator generator(BenchProfile::kMixed, 7);
+  std::vector<uint8_t> log;
+  generator.AppendRecords(size_t{1} << 20, log);
+  for (const bool strings_only : {false, true}) {
+    const std::string expected = ReportOf(log, strings_only, LogReader::kDefaultBlockSize);
+    EXPECT_GT(expected.size(), strings_only ? size_t{10000} : log.size());
+    for (const size_t block_size : {size_t{5}, size_t{64}, size_t{1000}, size_t{4099}}) {
+      EXPECT_TRUE(ReportOf(log, strings_only, block_size) == expected)
+          << "block size " << block_size << (strings_only ? ", strings only" : "");
+    }
   }
 }
 

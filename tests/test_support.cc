@@ -35,11 +35,12 @@ WalkOutput RenderArgs(std::span<const ArgDescriptor> descriptors, const Bytes& a
   return output;
 }
 
-std::string ReportOf(const std::vector<uint8_t>& log_bytes, bool strings_only) {
+std::string ReportOf(const std::vector<uint8_t>& log_bytes, bool strings_only,
+                     size_t block_size) {
   StringSink sink;
   ReportLine line(sink);
   MemorySource source(log_bytes);
-  LogReader log(source, 5);
+  LogReader log(source, block_size);
   RunRecordLoop(log, line, strings_only);
   return sink.text;
 }

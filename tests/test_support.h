@@ -23,8 +23,10 @@ struct WalkOutput {
 WalkOutput RenderArgs(std::span<const ArgDescriptor> descriptors, const Bytes& args,
                       const LogBuilder& side_blocks = {}, bool strings_only = false);
 
-// The report of a log, run in process.
-std::string ReportOf(const std::vector<uint8_t>& log, bool strings_only = false);
+// The report of a log, run in process. The small default read block makes
+// records and words fall across block boundaries.
+std::string ReportOf(const std::vector<uint8_t>& log, bool strings_only = false,
+                     size_t block_size = 5);
 
 // A file in a fresh temporary directory, removed with it.
 class TempDir {

@@ -140,6 +140,11 @@ class LogReader {
     return true;
   }
 
+  // The bytes that the block holds from the next unread one on, followed by
+  // kRunSlack readable bytes; PassHeld then passes over those used.
+  std::span<const uint8_t> Held() const { return {block_.get() + position_, end_ - position_}; }
+  void PassHeld(size_t count) { position_ += count; }
+
   // Passes over the next `count` bytes. False when the log ended (or a read
   // failed) first.
   bool SkipLogBytes(uint32_t count);

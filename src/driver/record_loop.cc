@@ -101,28 +101,33 @@ void AppendFrame(ReportLine& line, uint32_t header_word1, uint32_t header_word2,
   line.CommitTo(out);
 }
 
-// The whole line of a call whose list is one raw dump, in one piece: the
-// three words, the name and label, the dump, and the closing ");" and line
-// feed.
-void AppendRawDumpLine(ReportLine& line, uint32_t header_word1, uint32_t header_word2,
-                       const CallShape& shape, const CallText& text,
-                       std::span<const uint8_t> payload) {
-  const size_t raw_size = payload.size() - 4;
-  char* out = line.Extend(3 * kFrameWordSize + shape.text_size + RawTextSize(raw_size) + 3);
+// Writes the whole line of a call whose list is one raw dump, in one piece:
+// the three words, the name and label, the dump, and the closing ");" and
+// line feed. Gives the end. Needs room for RawDumpLineSize characters and
+// kScribbleRoom more; when the dump is short, kShortDump argument bytes are
+// read whatever their count.
+constexpr size_t RawDumpLineSize(const CallShape& shape, size_t payload_size) {
+  return 3 * kFrameWordSize + shape.text_size + RawTextSize(payload_size - 4) + 3;
+}
+
+char* PutRawDumpLine(char* out, uint32_t header_word1, uint32_t header_word2,
+                     const CallShape& shape, const CallText& text, const uint8_t* payload,
+                     size_t payload_size) {
+  const size_t raw_size = payload_size - 4;
   // The prefixes and blanks of the three words in one move, then their digits.
   static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
   std::memcpy(out, kFrame, 3 * kFrameWordSize);
   PutHex32(out + 2, header_word1);
   PutHex32(out + kFrameWordSize + 2, header_word2);
-  PutHex32(out + 2 * kFrameWordSize + 2, LoadLe32(payload.data()));
+  PutHex32(out + 2 * kFrameWordSize + 2, LoadLe32(payload));
   out += 3 * kFrameWordSize;
   std::memcpy(out, text.data(), text.size());  // the padding is overwritten below
   out += shape.text_size;
-  const uint8_t* args = payload.data() + 4;
+  const uint8_t* args = payload + 4;
   if (raw_size <= kShortDump) {
     // The usual few argument words: always six groups, with no branch on the
     // count. What lies past the dump's end (read from the run's slack) is
-    // overwritten by ");" and the appends that follow.
+    // overwritten by ");" and the line feed, or by the next line.
     for (size_t group = 0; group < kShortDump / 4; ++group) {
       PutHexQuad(out + 9 * group, args[4 * group], args[4 * group + 1], args[4 * group + 2],
                  args[4 * group + 3]);
@@ -135,6 +140,43 @@ void AppendRawDumpLine(ReportLine& line, uint32_t header_word1, uint32_t header_
   out[0] = ')';
   out[1] = ';';
   out[2] = '\n';
+  return out + 3;
+}
+
+// The longest line of a short-dump record.
+constexpr size_t kShortDumpLineSize =
+    3 * kFrameWordSize + sizeof(CallText) + RawTextSize(kShortDump) + 3;
+static_assert(kShortDumpLineSize + ReportLine::kScribbleRoom <= ReportLine::kLineStartCapacity);
+
+// Writes the lines of the records ahead, in normal mode, as long as each is a
+// call whose list is one raw dump of at most kShortDump argument bytes (the
+// bulk of a log) and the log's buffer holds it whole. State stays in locals
+// across records instead of going through the reader and the line for each.
+// Gives false when the sink failed.
+bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallTables& calls) {
+  const std::span<const uint8_t> held = log.Held();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  char* const first = line.StartLines();
+  char* out = first;
+  const char* const flush_point = line.FlushPoint();
+  // The four record words and at least the leading word.
+  while (in_end - in >= 20 && out < flush_point) {
+    const uint32_t ordinal = LoadLe32(in + 8);
+    const uint32_t payload_length = LoadLe32(in + 12);
+    if (!IsKnownOrdinal(ordinal)) break;
+    const CallShape& shape = calls.shapes[ordinal];
+    if (!shape.one_raw_dump || payload_length < 4 || payload_length > 4 + kShortDump ||
+        payload_length > static_cast<size_t>(in_end - in) - 16) {
+      break;
+    }
+    out = PutRawDumpLine(out, LoadLe32(in), LoadLe32(in + 4), shape, calls.texts[ordinal], in + 16,
+                         payload_length);
+    in += 16 + payload_length;
+  }
+  if (out == first) return true;
+  log.PassHeld(static_cast<size_t>(in - held.data()));
+  return line.KeepLinesTo(out);
 }
 
 enum class RecordStatus { kDone, kLineEnded, kSkipped, kLogEnded, kUnknownOrdinal, kCut };
@@ -185,7 +227,9 @@ RecordStatus BuildRecordLine(WalkContext& ctx, const CallTables& calls,
     if (!log.ReadLogRun(payload_length, payload, bytes)) return RecordStatus::kCut;
     if (shape.one_raw_dump && bytes.size() >= 4 && line.emit_enabled) {
       line.ResetLine();
-      AppendRawDumpLine(line, header_word1, header_word2, shape, calls.texts[ordinal], bytes);
+      char* out = line.Reserve(RawDumpLineSize(shape, bytes.size()));
+      line.CommitTo(PutRawDumpLine(out, header_word1, header_word2, shape, calls.texts[ordinal],
+                                   bytes.data(), bytes.size()));
       return RecordStatus::kLineEnded;
     }
   }
@@ -219,6 +263,7 @@ LoopResult RunRecordLoop(LogReader& log, ReportLine& line, bool strings_only) {
   WalkContext ctx{line, log, blocks, strings_only};
   ctx.names = &names;
   for (;;) {
+    if (!strings_only && !WriteShortDumpLines(log, line, calls)) return {LoopEnd::kWriteError, 0};
     const uint64_t record_offset = log.offset();
     const RecordStatus status = BuildRecordLine(ctx, calls, payload);
     if (status == RecordStatus::kSkipped) continue;

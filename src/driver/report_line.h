@@ -140,6 +140,23 @@ class ReportLine {
     committed_ = size_;
     return committed_ < kFlushSize || Flush();
   }
+  // For a writer of many short lines at a time: empties the line under
+  // construction and gives where it starts. Lines may follow one another
+  // from there for as long as each starts before FlushPoint() and takes at
+  // most kLineStartCapacity characters with its line feed; KeepLinesTo then
+  // keeps them.
+  char* StartLines() {
+    ResetLine();
+    return data_.get() + size_;
+  }
+  const char* FlushPoint() const { return data_.get() + kFlushSize; }
+  // Keeps the lines written from StartLines' pointer up to `end`. False when
+  // the sink failed.
+  bool KeepLinesTo(const char* end) {
+    CommitTo(end);
+    return KeepLine();
+  }
+
   // Hands every finished line to the sink. False when the sink failed.
   bool Flush();
 
