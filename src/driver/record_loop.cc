@@ -110,9 +110,10 @@ constexpr size_t RawDumpLineSize(const CallShape& shape, size_t payload_size) {
   return 3 * kFrameWordSize + shape.text_size + RawTextSize(payload_size - 4) + 3;
 }
 
-char* PutRawDumpLine(char* out, uint32_t header_word1, uint32_t header_word2,
-                     const CallShape& shape, const CallText& text, const uint8_t* payload,
-                     size_t payload_size) {
+[[gnu::always_inline]] inline char* PutRawDumpLine(char* out, uint32_t header_word1,
+                                                   uint32_t header_word2, const CallShape& shape,
+                                                   const CallText& text, const uint8_t* payload,
+                                                   size_t payload_size) {
   const size_t raw_size = payload_size - 4;
   // The prefixes and blanks of the three words in one move, then their digits.
   static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
