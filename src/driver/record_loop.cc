@@ -101,15 +101,16 @@ void AppendFrame(ReportLine& line, uint32_t header_word1, uint32_t header_word2,
   line.CommitTo(out);
 }
 
+// The length of the line of a call whose list is one raw dump.
+constexpr size_t RawDumpLineSize(const CallShape& shape, size_t payload_size) {
+  return 3 * kFrameWordSize + shape.text_size + RawTextSize(payload_size - 4) + 3;
+}
+
 // Writes the whole line of a call whose list is one raw dump, in one piece:
 // the three words, the name and label, the dump, and the closing ");" and
 // line feed. Gives the end. Needs room for RawDumpLineSize characters and
 // kScribbleRoom more; when the dump is short, kShortDump argument bytes are
 // read whatever their count.
-constexpr size_t RawDumpLineSize(const CallShape& shape, size_t payload_size) {
-  return 3 * kFrameWordSize + shape.text_size + RawTextSize(payload_size - 4) + 3;
-}
-
 [[gnu::always_inline]] inline char* PutRawDumpLine(char* out, uint32_t header_word1,
                                                    uint32_t header_word2, const CallShape& shape,
                                                    const CallText& text, const uint8_t* payload,
