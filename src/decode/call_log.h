@@ -140,6 +140,22 @@ class LogReader {
     return true;
   }
 
+  // Reads the next `count` bytes into memory that later reads leave alone:
+  // `short_copy` when they fit there and the block holds them whole (see
+  // ReadHeldShort), `scratch` (filled as by ReadLogBytes) otherwise. `bytes`
+  // views the copy. False when the log ended (or a read failed) first.
+  template <size_t N>
+  bool ReadLogCopy(uint32_t count, uint8_t (&short_copy)[N], std::vector<uint8_t>& scratch,
+                   std::span<const uint8_t>& bytes) {
+    if (ReadHeldShort(count, short_copy)) {
+      bytes = {short_copy, count};
+      return true;
+    }
+    if (!ReadLogBytes(count, scratch)) return false;
+    bytes = scratch;
+    return true;
+  }
+
   // The bytes that the block holds from the next unread one on, followed by
   // kRunSlack readable bytes; PassHeld then passes over those used.
   std::span<const uint8_t> Held() const { return {block_.get() + position_, end_ - position_}; }

@@ -10,20 +10,15 @@ namespace callsift {
 std::optional<std::span<const uint8_t>> ReadSideBlock(WalkContext& ctx) {
   BlockLevel& level = ctx.blocks.Level(ctx.depth);
   uint32_t length = 0;
-  if (!ctx.log.ReadLogWord(length)) {
-    ctx.log_ended = true;
-    return std::nullopt;
-  }
+  std::span<const uint8_t> block;
   // Structure blocks are a few words: copied in one fixed move when the
   // log's buffer holds them, instead of through the growable buffer.
-  if (ctx.log.ReadHeldShort(length, level.short_block)) {
-    return std::span<const uint8_t>(level.short_block, length);
-  }
-  if (!ctx.log.ReadLogBytes(length, level.bytes)) {
+  if (!ctx.log.ReadLogWord(length) ||
+      !ctx.log.ReadLogCopy(length, level.short_block, level.bytes, block)) {
     ctx.log_ended = true;
     return std::nullopt;
   }
-  return std::span<const uint8_t>(level.bytes);
+  return block;
 }
 
 void RenderStructBlock(WalkContext& ctx, std::span<const ArgDescriptor> fields) {

@@ -213,12 +213,7 @@ RecordStatus BuildRecordLine(WalkContext& ctx, const CallTables& calls,
   if (shape.reads_side_blocks) {
     // The side blocks are read while the arguments are walked, which may
     // refill the log's buffer: the payload is copied out of it first.
-    if (log.ReadHeldShort(payload_length, short_payload)) {
-      bytes = {short_payload, payload_length};
-    } else {
-      if (!log.ReadLogBytes(payload_length, payload)) return RecordStatus::kCut;
-      bytes = payload;
-    }
+    if (!log.ReadLogCopy(payload_length, short_payload, payload, bytes)) return RecordStatus::kCut;
   } else {
     // No side blocks: nothing is read from the log while the arguments are
     // walked, so they can be walked where they lie in the log's buffer; and
