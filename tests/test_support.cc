@@ -10,10 +10,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "decode/arg_walker.h"
+#include "decode/arg_walk.h"
 #include "decode/call_log.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
+#include "output/report_line.h"
+#include "output/text_output.h"
 
 namespace callsift {
 
@@ -24,24 +24,28 @@ WalkOutput RenderArgs(std::span<const ArgDescriptor> descriptors, const Bytes& a
   MemorySource source(side_blocks.bytes());
   LogReader log(source, 3);  // a tiny block exercises refills inside words
   BlockBuffers blocks;
-  WalkContext ctx{line, log, blocks, strings_only};
-  WalkArguments(ctx, descriptors, args.data());
+  WalkState state{log, blocks};
+  if (strings_only) {
+    TextOutput<true> text(line);
+    WalkArguments(state, text, descriptors, args.data());
+  } else {
+    TextOutput<false> text(line);
+    WalkArguments(state, text, descriptors, args.data());
+  }
   WalkOutput output;
   output.text = std::string(line.Line());
   output.string_seen = line.string_seen;
-  output.emit_enabled_after = line.emit_enabled;
-  output.log_ended = ctx.log_ended;
+  output.log_ended = state.log_ended;
   output.side_bytes_read = static_cast<size_t>(log.offset());
   return output;
 }
 
-std::string ReportOf(const std::vector<uint8_t>& log_bytes, bool strings_only,
-                     size_t block_size) {
+std::string ReportOf(const std::vector<uint8_t>& log_bytes, bool strings_only, size_t block_size) {
   StringSink sink;
   ReportLine line(sink);
   MemorySource source(log_bytes);
   LogReader log(source, block_size);
-  RunRecordLoop(log, line, strings_only);
+  RunTextReport(log, line, strings_only);
   return sink.text;
 }
 

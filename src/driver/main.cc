@@ -1,7 +1,7 @@
 #include <span>
 
 #include "driver/callsift.h"
-#include "driver/output_sink.h"
+#include "output/output_sink.h"
 
 int main(int argc, char** argv) {
   callsift::FdSink out(1);

@@ -1,4 +1,4 @@
-#include "driver/output_sink.h"
+#include "output/output_sink.h"
 
 #include <unistd.h>
 
