@@ -9,6 +9,7 @@
 #include "driver/command_line.h"
 #include "driver/record_loop.h"
 #include "driver/report_line.h"
+#include "host/host_io.h"
 
 namespace callsift {
 
@@ -28,7 +29,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
   if (options.show_usage) return out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
 
   int open_error = 0;
-  const std::unique_ptr<FileSource> file = FileSource::Open(options.log_path, open_error);
+  const std::unique_ptr<ByteSource> file = OpenLogFile(options.log_path, open_error);
   if (!file) {
     WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
     return 1;
