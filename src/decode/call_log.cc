@@ -1,45 +1,10 @@
 #include "decode/call_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace callsift {
-
-std::unique_ptr<FileSource> FileSource::Open(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return nullptr;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FileSource>(new FileSource(fd));
-}
-
-FileSource::~FileSource() { ::close(fd_); }
-
-ptrdiff_t FileSource::Read(uint8_t* buffer, size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer, size);
-    if (got >= 0) return got;
-    if (errno == EINTR) continue;
-    error_ = errno;
-    return -1;
-  }
-}
-
-bool FileSource::Seek(uint64_t offset) {
-  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
 
 ptrdiff_t MemorySource::Read(uint8_t* buffer, size_t size) {
   const size_t take = std::min(size, bytes_.size() - position_);

@@ -28,26 +28,6 @@ class ByteSource {
   virtual int error() const { return 0; }
 };
 
-// A file opened for binary reading.
-class FileSource : public ByteSource {
- public:
-  // Opens `path`; on failure returns null and sets `error` to an errno value.
-  // A directory is refused with EISDIR.
-  static std::unique_ptr<FileSource> Open(const std::string& path, int& error);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-
-  ptrdiff_t Read(uint8_t* buffer, size_t size) override;
-  bool Seek(uint64_t offset) override;
-  int error() const override { return error_; }
-
- private:
-  explicit FileSource(int fd) : fd_(fd) {}
-  int fd_;
-  int error_ = 0;
-};
-
 // Bytes already in memory, such as a fuzzer's input.
 class MemorySource : public ByteSource {
  public:

@@ -8,6 +8,7 @@
 #include "decode/call_log.h"
 #include "driver/command_line.h"
 #include "driver/run_report.h"
+#include "host/host_io.h"
 #include "output/summary_output.h"
 
 namespace callsift {
@@ -59,7 +60,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
   if (options.show_usage) return out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
 
   int open_error = 0;
-  const std::unique_ptr<FileSource> file = FileSource::Open(options.log_path, open_error);
+  const std::unique_ptr<ByteSource> file = OpenLogFile(options.log_path, open_error);
   if (!file) {
     WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
     return 1;

@@ -1,11 +1,29 @@
 #include <span>
+#include <string>
+#include <vector>
 
 #include "driver/callsift.h"
-#include "output/output_sink.h"
+#include "host/host_io.h"
 
-int main(int argc, char** argv) {
-  callsift::FdSink out(1);
-  callsift::FdSink err(2);
-  const std::span<const char* const> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
-  return callsift::RunCallsift(args, out, err);
+namespace {
+
+int Run(std::span<const char* const> args) {
+  return callsift::RunCallsift(args, callsift::StandardOutput(), callsift::StandardError());
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the command line in UTF-16; inside callsift it is UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> utf8;
+  for (int i = 1; i < argc; ++i) utf8.push_back(callsift::Utf8FromWide(argv[i]));
+  std::vector<const char*> args;
+  for (const std::string& arg : utf8) args.push_back(arg.c_str());
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) {
+  return Run(std::span<const char* const>(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0)));
+}
+#endif

@@ -1,4 +1,5 @@
-// Where finished report text goes: a file descriptor, or a string in tests.
+// Where finished report text goes: the host's standard output (see
+// host/host_io.h), or a string in tests.
 #pragma once
 
 #include <cstddef>
@@ -13,18 +14,6 @@ class OutputSink {
   virtual bool Write(const char* data, size_t size) = 0;
   // The errno of the first failed write, 0 when none failed or none is known.
   virtual int error() const { return 0; }
-};
-
-// Writes to an open file descriptor, retrying short writes.
-class FdSink : public OutputSink {
- public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  bool Write(const char* data, size_t size) override;
-  int error() const override { return error_; }
-
- private:
-  int fd_;
-  int error_ = 0;
 };
 
 class StringSink : public OutputSink {

@@ -1,0 +1,191 @@
+// The host layer on Windows: wide-character paths, C runtime descriptors in
+// binary mode, and the console's own UTF-16 output.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "host/host_io.h"
+#include "host/utf8_text.h"
+
+namespace callsift {
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int wide_size = static_cast<int>(std::min<size_t>(wide.size(), INT_MAX));
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int utf8_size = static_cast<int>(std::min<size_t>(utf8.size(), INT_MAX));
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_size, wide.data(), size);
+  return wide;
+}
+
+namespace {
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
+// Reads a C runtime descriptor in binary mode, which it closes when it owns
+// it. Only a file on disk seeks: the runtime's seek on a pipe or a console
+// does not fail reliably.
+class CrtSource : public ByteSource {
+ public:
+  CrtSource(int fd, bool owned)
+      : fd_(fd), owned_(owned), seekable_(::GetFileType(HandleOf(fd)) == FILE_TYPE_DISK) {}
+  ~CrtSource() override {
+    if (owned_) ::_close(fd_);
+  }
+  CrtSource(const CrtSource&) = delete;
+  CrtSource& operator=(const CrtSource&) = delete;
+
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    const int got = ::_read(fd_, buffer, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
+    if (got >= 0) return got;
+    error_ = errno;
+    return -1;
+  }
+  bool Seek(uint64_t offset) override {
+    return seekable_ && offset <= static_cast<uint64_t>(INT64_MAX) &&
+           ::_lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET) >= 0;
+  }
+  int error() const override { return error_; }
+
+ private:
+  int fd_;
+  bool owned_;
+  bool seekable_;
+  int error_ = 0;
+};
+
+// Writes bytes to standard output or standard error as they are. A console
+// is the exception: it shows text, so the UTF-8 goes to it as UTF-16, which
+// leaves the console's code page alone.
+class StandardSink : public OutputSink {
+ public:
+  explicit StandardSink(int fd) : fd_(fd), handle_(HandleOf(fd)), console_(IsConsole(handle_)) {
+    ::_setmode(fd_, _O_BINARY);
+  }
+  bool Write(const char* data, size_t size) override {
+    if (error_ != 0) return false;
+    return console_ ? WriteConsoleText(data, size) : WriteBytes(data, size);
+  }
+  int error() const override { return error_; }
+
+ private:
+  bool WriteBytes(const char* data, size_t size) {
+    while (size > 0) {
+      const int written =
+          ::_write(fd_, data, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
+      if (written <= 0) {
+        error_ = written < 0 ? errno : ENOSPC;
+        return false;
+      }
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+
+  // A character whose bytes are split over two writes waits for the rest.
+  bool WriteConsoleText(const char* data, size_t size) {
+    pending_.append(data, size);
+    const size_t whole = Utf8LengthBeforeUnfinishedSequence(pending_);
+    const std::wstring wide = WideFromUtf8(std::string_view(pending_).substr(0, whole));
+    pending_.erase(0, whole);
+    const wchar_t* from = wide.data();
+    size_t left = wide.size();
+    while (left > 0) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 16384));
+      if (!::WriteConsoleW(handle_, from, chunk, &written, nullptr) || written == 0) {
+        error_ = EIO;
+        return false;
+      }
+      from += written;
+      left -= written;
+    }
+    return true;
+  }
+
+  int fd_;
+  HANDLE handle_;
+  bool console_;
+  std::string pending_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error) {
+  const std::wstring path = WideFromUtf8(utf8_path);
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    error = errno;
+    // Windows refuses to open a directory as a file with "access denied".
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = EISDIR;
+    }
+    return nullptr;
+  }
+  struct _stati64 info {};
+  if (::_fstati64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
+    error = (info.st_mode & _S_IFMT) == _S_IFDIR ? EISDIR : errno;
+    ::_close(fd);
+    return nullptr;
+  }
+  return std::make_unique<CrtSource>(fd, true);
+}
+
+std::unique_ptr<ByteSource> OpenStandardInput() {
+  ::_setmode(0, _O_BINARY);
+  return std::make_unique<CrtSource>(0, false);
+}
+
+OutputSink& StandardOutput() {
+  static StandardSink sink(1);
+  return sink;
+}
+
+OutputSink& StandardError() {
+  static StandardSink sink(2);
+  return sink;
+}
+
+bool IsTerminal(HostStream stream) {
+  switch (stream) {
+    case HostStream::kInput:
+      return IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
+    case HostStream::kOutput:
+      return IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
+    case HostStream::kError:
+      return IsConsole(::GetStdHandle(STD_ERROR_HANDLE));
+  }
+  return false;
+}
+
+}  // namespace callsift
