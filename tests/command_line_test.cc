@@ -28,7 +28,7 @@ TEST(CommandLineTest, FormsByArgumentCount) {
       {{"game.calllog", "10", "/STRINGS", "x", "y"}, false, 0, false},
   };
   for (const Case& c : cases) {
-    const RunOptions options = ParseCommandLine(c.args);
+    const RunOptions options = ParseCommandLine(c.args).options;
     SCOPED_TRACE(c.args.size());
     EXPECT_EQ(options.show_usage, c.usage);
     if (!c.usage) {
@@ -71,9 +71,9 @@ TEST(CommandLineTest, OffsetScanFollowsHexConversion) {
 
 TEST(CommandLineTest, OffsetsThatDoNotFitASignedWordBecomeNegative) {
   const char* args[] = {"log", "80000000"};
-  EXPECT_LT(ParseCommandLine(args).start_offset, 0);
+  EXPECT_LT(ParseCommandLine(args).options.start_offset, 0);
   const char* minus_one[] = {"log", "-1"};
-  EXPECT_EQ(ParseCommandLine(minus_one).start_offset, -1);
+  EXPECT_EQ(ParseCommandLine(minus_one).options.start_offset, -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "decode/call_log.h"
 #include "driver/command_line.h"
@@ -24,8 +25,19 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 }  // namespace
 
 int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
-  const RunOptions options = ParseCommandLine(args);
+  const CommandLine command_line = ParseCommandLine(args);
+  if (!command_line.error.empty()) {
+    WriteMessage(err, command_line.error);
+    constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
+    err.Write(kTryHelp.data(), kTryHelp.size());
+    return 2;
+  }
+  const RunOptions& options = command_line.options;
   if (options.show_usage) return out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
+  if (options.show_help || options.show_version) {
+    const std::string text = options.show_help ? HelpText() : VersionText();
+    return out.Write(text.data(), text.size()) ? 0 : 1;
+  }
 
   int open_error = 0;
   const std::unique_ptr<FileSource> file = FileSource::Open(options.log_path, open_error);

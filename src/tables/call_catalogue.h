@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,5 +27,9 @@ inline constexpr bool IsKnownOrdinal(uint32_t ordinal) {
 
 // The entry of a known ordinal (see IsKnownOrdinal).
 const CallEntry& LookUpCall(uint32_t ordinal);
+
+// The ordinal of the call spelt exactly `name`, if there is one. No two
+// ordinals share a name, so a name stands for one call.
+std::optional<uint32_t> FindCallOrdinal(std::string_view name);
 
 }  // namespace callsift
