@@ -3,28 +3,61 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <functional>
 
 #include "output/json_text.h"
 #include "output/text_output.h"
 
 namespace callsift {
 
-StringTable::StringTable(const StringTableLimits& limits) : limits_(limits) {}
+namespace {
+
+uint64_t HashOf(std::string_view text) {
+  // FNV-1a, never 0 (0 marks an empty slot).
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+  return hash | 1;
+}
+
+}  // namespace
 
 void StringTable::Add(std::string_view text) {
-  const std::string key(text);
-  if (const auto found = counts_.find(key); found != counts_.end()) {
-    ++found->second;
+  const uint64_t hash = HashOf(text);
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at].hash != 0; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.hash == hash && TextOf(slot) == text) {
+        ++slot.count;
+        return;
+      }
+    }
+  }
+  if (listed_ >= limits_.max_strings || text_.size() + text.size() > limits_.max_text_bytes) {
+    ++unlisted_occurrences_;
+    if (NoteUnlisted(hash)) ++unlisted_;
     return;
   }
-  if (counts_.size() < limits_.max_strings && text_bytes_ + text.size() <= limits_.max_text_bytes) {
-    counts_.emplace(key, 1);
-    text_bytes_ += text.size();
-    return;
+  if (2 * (listed_ + 1) > slots_.size()) Grow();
+  // Reserved, not touched: the text never moves as the table fills.
+  if (text_.capacity() == 0) text_.reserve(limits_.max_text_bytes);
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].hash != 0) at = (at + 1) & mask;
+  slots_[at] = {hash, 1, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
+  text_.insert(text_.end(), text.begin(), text.end());
+  ++listed_;
+}
+
+void StringTable::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.hash == 0) continue;
+    size_t at = slot.hash & mask;
+    while (slots_[at].hash != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
-  ++unlisted_occurrences_;
-  if (NoteUnlisted(std::hash<std::string_view>{}(text) | 1)) ++unlisted_;
 }
 
 // Gives true when the fingerprint is new. The set holds at most half of its
@@ -51,8 +84,10 @@ bool StringTable::NoteUnlisted(uint64_t hash) {
 
 std::vector<StringTable::Row> StringTable::Rows() const {
   std::vector<Row> rows;
-  rows.reserve(counts_.size());
-  for (const auto& [text, count] : counts_) rows.push_back({text, count});
+  rows.reserve(listed_);
+  for (const Slot& slot : slots_) {
+    if (slot.hash != 0) rows.push_back({TextOf(slot), slot.count});
+  }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     return a.count != b.count ? a.count > b.count : a.text < b.text;
   });
@@ -180,8 +215,16 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
     text += nl + Format("%*s  %s", string_count_width, "count", "string") + nl;
+    size_t room = text.size() + 256;
     for (const StringTable::Row& row : strings) {
-      text += Format("%*" PRIu64 "  \"", string_count_width, row.count);
+      room += (options.escape_controls ? 4 : 1) * row.text.size() + 24 + nl.size();
+    }
+    text.reserve(room);
+    for (const StringTable::Row& row : strings) {
+      char count[32];
+      const int count_size =
+          std::snprintf(count, sizeof count, "%*" PRIu64 "  \"", string_count_width, row.count);
+      text.append(count, static_cast<size_t>(count_size));
       if (options.escape_controls) {
         std::string escaped(4 * row.text.size(), '\0');
         escaped.resize(
@@ -190,7 +233,8 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
       } else {
         text.append(row.text);
       }
-      text += "\"" + nl;
+      text += '"';
+      text += nl;
     }
     if (table.unlisted() > 0) {
       text += (table.unlisted_is_lower_bound() ? "At least " : "") +
