@@ -1,8 +1,11 @@
 #include "output/summary_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "output/json_text.h"
 #include "output/text_output.h"
@@ -11,10 +14,22 @@ namespace callsift {
 
 namespace {
 
+// Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
+// empty slot).
 uint64_t HashOf(std::string_view text) {
-  // FNV-1a, never 0 (0 marks an empty slot).
-  uint64_t hash = 0xCBF29CE484222325u;
-  for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  hash ^= hash >> 32;
   return hash | 1;
 }
 
@@ -35,6 +50,10 @@ void StringTable::Add(std::string_view text) {
   if (listed_ >= limits_.max_strings || text_.size() + text.size() > limits_.max_text_bytes) {
     ++unlisted_occurrences_;
     if (NoteUnlisted(hash)) ++unlisted_;
+    if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
+    const uint64_t rest = hash << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
+    uint8_t& run = sketch_[hash >> (64 - kSketchBits)];
+    run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
     return;
   }
   if (2 * (listed_ + 1) > slots_.size()) Grow();
@@ -82,15 +101,35 @@ bool StringTable::NoteUnlisted(uint64_t hash) {
   }
 }
 
-std::vector<StringTable::Row> StringTable::Rows() const {
-  std::vector<Row> rows;
-  rows.reserve(listed_);
-  for (const Slot& slot : slots_) {
-    if (slot.hash != 0) rows.push_back({TextOf(slot), slot.count});
+uint64_t StringTable::unlisted() const {
+  if (!unlisted_saturated_) return unlisted_;
+  const double buckets = static_cast<double>(sketch_.size());
+  double sum = 0;
+  size_t empty = 0;
+  for (const uint8_t run : sketch_) {
+    sum += std::ldexp(1.0, -run);
+    empty += run == 0;
   }
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    return a.count != b.count ? a.count > b.count : a.text < b.text;
+  double estimate = 0.7213 / (1 + 1.079 / buckets) * buckets * buckets / sum;
+  if (estimate <= 2.5 * buckets && empty > 0) {
+    estimate = buckets * std::log(buckets / static_cast<double>(empty));
+  }
+  return std::max<uint64_t>(unlisted_, static_cast<uint64_t>(std::llround(estimate)));
+}
+
+std::vector<StringTable::Row> StringTable::Rows() const {
+  std::vector<const Slot*> listed;
+  listed.reserve(listed_);
+  for (const Slot& slot : slots_) {
+    if (slot.hash != 0) listed.push_back(&slot);
+  }
+  // The text lies in the order the strings were first met.
+  std::sort(listed.begin(), listed.end(), [](const Slot* a, const Slot* b) {
+    return a->count != b->count ? a->count > b->count : a->offset < b->offset;
   });
+  std::vector<Row> rows;
+  rows.reserve(listed.size());
+  for (const Slot* slot : listed) rows.push_back({TextOf(*slot), slot->count});
   return rows;
 }
 
@@ -237,9 +276,8 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
       text += nl;
     }
     if (table.unlisted() > 0) {
-      text += (table.unlisted_is_lower_bound() ? "At least " : "") +
-              GroupedNumber(table.unlisted()) + " more distinct strings (" +
-              GroupedNumber(table.unlisted_occurrences()) +
+      text += (table.unlisted_is_estimate() ? "About " : "") + GroupedNumber(table.unlisted()) +
+              " more distinct strings (" + GroupedNumber(table.unlisted_occurrences()) +
               " occurrences) are not listed: the string table is full." + nl;
     }
   }
@@ -268,6 +306,8 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
   }
   const StringTable& table = summary.strings();
   json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
+  json += std::string(",\"strings_not_listed_estimated\":") +
+          (table.unlisted_is_estimate() ? "true" : "false");
   json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
   if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);

@@ -19,11 +19,11 @@
 
 namespace callsift {
 
-// The limits of the string table: with these it stays under 40 MB.
+// The limits of the string table: with these it stays under 8 MB.
 struct StringTableLimits {
-  size_t max_strings = size_t{1} << 18;           // distinct strings listed
-  size_t max_text_bytes = size_t{12} << 20;       // their bytes together
-  size_t max_unlisted_tracked = size_t{1} << 19;  // distinct unlisted strings told apart
+  size_t max_strings = size_t{1} << 15;           // distinct strings listed
+  size_t max_text_bytes = size_t{4} << 20;        // their bytes together
+  size_t max_unlisted_tracked = size_t{1} << 16;  // distinct unlisted strings counted exactly
 };
 
 // Counts the strings met, keeping at most the limits' worth of them: an
@@ -38,13 +38,13 @@ class StringTable {
     std::string_view text;
     uint64_t count;
   };
-  // Most frequent first; equal counts in byte order.
+  // Most frequent first; equal counts in the order first met.
   std::vector<Row> Rows() const;
   size_t listed() const { return listed_; }
-  // Distinct strings met after the table was full, and whether that count
-  // reached its own limit (then it is a lower bound).
-  uint64_t unlisted() const { return unlisted_; }
-  bool unlisted_is_lower_bound() const { return unlisted_saturated_; }
+  // Distinct strings met after the table was full: counted exactly up to
+  // max_unlisted_tracked, estimated past that (then unlisted_is_estimate()).
+  uint64_t unlisted() const;
+  bool unlisted_is_estimate() const { return unlisted_saturated_; }
   uint64_t unlisted_occurrences() const { return unlisted_occurrences_; }
 
  private:
@@ -69,6 +69,10 @@ class StringTable {
   uint64_t unlisted_ = 0;
   uint64_t unlisted_occurrences_ = 0;
   bool unlisted_saturated_ = false;
+  // The distinct unlisted strings estimated from the hashes' leading zero
+  // runs in 2^14 buckets (about 1% off), for counts past the exact limit.
+  static constexpr int kSketchBits = 14;
+  std::vector<uint8_t> sketch_;
 };
 
 class SummaryOutput {
