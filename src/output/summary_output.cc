@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decode/held_records.h"
 #include "output/json_text.h"
 #include "output/text_output.h"
 
@@ -134,21 +135,11 @@ std::vector<StringTable::Row> StringTable::Rows() const {
 }
 
 bool SummaryOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-  const std::span<const uint8_t> held = log.Held();
-  const uint8_t* in = held.data();
-  const uint8_t* const in_end = in + held.size();
-  while (in_end - in >= 16) {
-    const uint32_t ordinal = LoadLe32(in + 8);
-    const uint32_t payload_length = LoadLe32(in + 12);
-    if (!IsKnownOrdinal(ordinal) || ShapeOfCall(ordinal).reads_side_blocks ||
-        payload_length > static_cast<size_t>(in_end - in) - 16) {
-      break;
-    }
-    if (!strings_only_ && options.calls.Shows(ordinal)) ++calls_[ordinal];
-    ++records;
-    in += 16 + payload_length;
-  }
-  log.PassHeld(static_cast<size_t>(in - held.data()));
+  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
+    if (ShapeOfCall(record.ordinal).reads_side_blocks) return false;
+    if (!strings_only_ && options.calls.Shows(record.ordinal)) ++calls_[record.ordinal];
+    return true;
+  });
   return true;
 }
 
