@@ -16,6 +16,9 @@ void NoteEnd(LogReader& log, const LoopResult& result, RunEnd& end) {
   end.loop = result;
   end.end_offset = log.offset();
   if (result.end != LoopEnd::kUnknownOrdinal) return;
+  // The header words of the record with the unknown ordinal belong to the
+  // bytes left unread, however many of them the loop had looked at.
+  end.end_offset = result.record_offset;
   bool all_zero = false;
   log.DrainRest(all_zero);
   end.bytes_unread = log.offset() - result.record_offset;

@@ -299,6 +299,7 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
   json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
   json += std::string(",\"strings_not_listed_estimated\":") +
           (table.unlisted_is_estimate() ? "true" : "false");
+  json += ",\"strings_not_listed_occurrences\":" + std::to_string(table.unlisted_occurrences());
   json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
   if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);
