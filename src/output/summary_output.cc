@@ -186,7 +186,8 @@ std::string Hex32(uint64_t value) { return Format("0x%08" PRIX64, value); }
 std::string EndText(const RunEnd& end) {
   const uint64_t bytes_read = end.end_offset - end.start_offset;
   const std::string read =
-      GroupedNumber(end.loop.records) + " records and " + GroupedNumber(bytes_read) + " bytes read";
+      GroupedNumber(end.loop.records) + (end.loop.records == 1 ? " record and " : " records and ") +
+      GroupedNumber(bytes_read) + (bytes_read == 1 ? " byte read" : " bytes read");
   switch (end.loop.end) {
     case LoopEnd::kRecordCut:
       return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
