@@ -3,10 +3,11 @@
 // standard output. The runs of the executable use a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ namespace callsift {
 namespace {
 
 constexpr char kEraseLine[] = "\r\x1b[K";
+
+// Whether `text` is "\rcallsift: X MB of Y MB (P%), N records, R MB/s" and an
+// erase to the end of the line, and no more.
+bool IsProgressLine(const std::string& text) {
+  double offset = 0;
+  double size = 0;
+  int per_cent = 0;
+  double rate = 0;
+  int used = 0;
+  const int fields =
+      std::sscanf(text.c_str(), "\rcallsift: %lf MB of %lf MB (%d%%), %*[0-9,] records, %lf MB/s%n",
+                  &offset, &size, &per_cent, &rate, &used);
+  // A blank in the format matches any run of white space, "\r" included.
+  return text.rfind("\rcallsift: ", 0) == 0 && fields == 4 &&
+         text.substr(static_cast<size_t>(used)) == "\x1b[K" && offset >= 0 && offset <= size &&
+         per_cent >= 0 && per_cent <= 100 && rate >= 0;
+}
 
 TEST(ProgressTextTest, ShowsHowFarHowManyAndHowFast) {
   struct Case {
@@ -66,9 +84,9 @@ TEST(ProgressSourceTest, DrawsAtMostEveryQuarterSecondAndErasesOnce) {
   uint8_t buffer[1'000];
   ASSERT_EQ(progress.Read(buffer, sizeof buffer), 1'000);
   // The offset counts the bytes passed over; the live count is read as it is.
-  const std::regex first(
-      "\rcallsift: 0\\.0 MB of 0\\.0 MB \\(30%\\), 7 records, [0-9.]+ MB/s\x1b\\[K");
-  EXPECT_TRUE(std::regex_match(screen.text, first)) << screen.text;
+  EXPECT_TRUE(IsProgressLine(screen.text)) << screen.text;
+  EXPECT_EQ(screen.text.rfind("\rcallsift: 0.0 MB of 0.0 MB (30%), 7 records, ", 0), 0u)
+      << screen.text;
   // Reads that follow at once draw nothing new.
   const std::string drawn = screen.text;
   while (progress.Read(buffer, sizeof buffer) > 0) {
@@ -180,10 +198,13 @@ void ExpectProgressLines(const std::string& screen, const std::string& tail,
   ASSERT_GE(screen.size(), end.size()) << name;
   EXPECT_EQ(screen.substr(screen.size() - end.size()), end) << name;
   const std::string lines = screen.substr(0, screen.size() - end.size());
-  const std::regex drawn(
-      "(\rcallsift: [0-9.]+ MB of [0-9.]+ MB \\([0-9]+%\\), [0-9,]+ records, [0-9.]+ "
-      "MB/s\x1b\\[K)+");
-  EXPECT_TRUE(std::regex_match(lines, drawn)) << name << ": " << lines.substr(0, 400);
+  EXPECT_FALSE(lines.empty()) << name;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t next = std::min(lines.find('\r', at + 1), lines.size());
+    EXPECT_TRUE(IsProgressLine(lines.substr(at, next - at)))
+        << name << ": " << lines.substr(at, next - at);
+    at = next;
+  }
 }
 
 #endif  // _WIN32
