@@ -221,7 +221,7 @@ TEST(SummaryTest, SaysHowTheRunEnded) {
       {"a record cut short",
        LogBuilder().Record(1, 2, kNtClose, 3).RecordWithLength(1, 2, kNtClose, 8, Words({1})),
        {},
-       "The log ends inside the record at offset 0x00000014, which is not counted; 1 records "
+       "The log ends inside the record at offset 0x00000014, which is not counted; 1 record "
        "and 40 bytes read.\n",
        R"({"reason":"record_cut","offset":20})",
        1,
@@ -230,7 +230,7 @@ TEST(SummaryTest, SaysHowTheRunEnded) {
        LogBuilder().Record(1, 2, kNtClose, 3).Record(4, 5, 372, 6).Record(1, 2, kNtClose, 3),
        {},
        "Stopped at offset 0x00000014: 0x00000174 is not a kernel call ordinal (1 to 371); 1 "
-       "records and 20 bytes read, 40 bytes left unread.\n",
+       "record and 20 bytes read, 40 bytes left unread.\n",
        R"({"reason":"unknown_ordinal","offset":20,"ordinal":372,"bytes_unread":40,)"
        R"("unread_all_zero":false})",
        1,
@@ -248,7 +248,7 @@ TEST(SummaryTest, SaysHowTheRunEnded) {
        LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().Append(std::vector<uint8_t>(4099))),
        {},
        "Stopped at offset 0x00000014: 0x00000000 is not a kernel call ordinal (1 to 371); 1 "
-       "records and 20 bytes read, 4,099 bytes left unread, all zero.\n",
+       "record and 20 bytes read, 4,099 bytes left unread, all zero.\n",
        R"({"reason":"unknown_ordinal","offset":20,"ordinal":0,"bytes_unread":4099,)"
        R"("unread_all_zero":true})",
        1,
