@@ -339,7 +339,9 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   std::vector<std::string> long_names;
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
-    // "  -x, --name=VALUE   what it does" or "      --name   what it does"
+    // "  -x, --name=VALUE   what it does" or "      --name   what it does";
+    // the lines around them say how the command line and the output go.
+    if (!line.starts_with("  -") && !line.starts_with("      --")) continue;
     ASSERT_GE(line.size(), 10u);
     ASSERT_EQ(line.substr(0, 2), "  ");
     const size_t dashes = line.find("--");

@@ -75,13 +75,12 @@ struct OptionInfo {
 constexpr OptionInfo kOptions[] = {
     {"help", kHelp, nullptr, "write this help and stop"},
     {"version", kVersion, nullptr, "write the version and stop"},
-    {"strings", kStrings, nullptr, "just the calls that carry strings, and just their strings"},
+    {"strings", kStrings, nullptr, "just the calls that carry strings, and their strings"},
     {"offset", kOffset, "HEX", "start at this hexadecimal byte offset of the log"},
     {"format", kFormat, "FORMAT", "report as text (the default) or json"},
     {"summary", kSummary, nullptr, "summarise the calls instead of reporting each one"},
-    {"calls", kCalls, "LIST",
-     "just the calls in LIST, by name or ordinal, comma-separated; !LIST: all but them"},
-    {"offsets", kOffsets, nullptr, "start each line of the text report with the record's offset"},
+    {"calls", kCalls, "LIST", "only these calls: names, ordinals, a,b,c; !LIST: all but"},
+    {"offsets", kOffsets, nullptr, "start each report line with its record's offset"},
     {"quiet", kQuiet, nullptr, "write no notes; errors are still written"},
     {"no-progress", kNoProgress, nullptr, "do not show the progress line"},
 };
@@ -343,6 +342,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
 std::string HelpText() {
   constexpr size_t kHelpColumn = 24;
   std::string text(kUsageText);
+  text +=
+      "   or: callsift [OPTION]... LOG [OFFSET] [ANY ANY]\n"
+      "Options come before the log; a LOG of - reads standard input.\n";
   for (const OptionInfo& option : kOptions) {
     std::string line = HasShortName(option)
                            ? std::string("  -") + static_cast<char>(option.id) + ", "
@@ -352,6 +354,12 @@ std::string HelpText() {
     line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
     text += line + option.help + '\n';
   }
+  text +=
+      "--format=json writes one JSON object per record: offset, word1, word2, leading,\n"
+      "ordinal, call and args, each argument with label, type and value, names,\n"
+      "fields, string or hex; see callsift(1) and callsift-json.schema.json.\n"
+      "Exit status: 0 done; 1 the log could not be opened or read, or the output\n"
+      "not written; 2 a bad command line.\n";
   return text;
 }
 
