@@ -1,7 +1,8 @@
 # Wraps CMake so that nobody needs to know it.
 #   make         optimised build/callsift
-#   make test    builds and runs every test, then again under ASan and UBSan,
-#                and runs the fuzz target over its corpus and for a minute
+#   make test    installs what the tests need (tools/setup-test-machine), builds
+#                and runs every test, then again under ASan and UBSan, and runs
+#                the fuzz target over its corpus and for a minute
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    runs callsift on the bundled sample log
 #   make bench   times callsift against bench/floor and xxd -p on generated logs
@@ -13,24 +14,39 @@ PREFIX ?= /usr/local
 SAN_BUILD ?= build-san
 FUZZ_SECONDS ?= 600
 
-.PHONY: all configure test demo sample install package clean format
+.PHONY: all configure test setup demo sample install package clean format
 .PHONY: sanitized sanitized-test fuzz-check fuzz seed-corpus bench
+
+# Configures tree $(1) with options $(2). CMake's progress goes to
+# $(1)/configure.log; only its lines on parts left out are shown.
+define configure_tree
+	@mkdir -p $(1)
+	cmake -S . -B $(1) $(2) >$(1)/configure.log
+	@grep '^-- callsift:' $(1)/configure.log || true
+endef
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call configure_tree,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 
-test: all
+# SETUP= skips the set-up, for a machine that has everything some other way.
+SETUP ?= sh tools/setup-test-machine
+test:
+	$(SETUP)
+	$(MAKE) --no-print-directory all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check sanitized-test
+
+setup:
+	sh tools/setup-test-machine
 
 # A second tree, built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer: the whole test suite again, and the fuzz target.
 sanitized:
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCALLSIFT_SANITIZE=ON -DCALLSIFT_FUZZ=ON >/dev/null
+	$(call configure_tree,$(SAN_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCALLSIFT_SANITIZE=ON -DCALLSIFT_FUZZ=ON)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
 sanitized-test: sanitized
@@ -63,7 +79,7 @@ demo: all
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF >/dev/null
+	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift floor bench_run hot_paths_bench
 	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
 	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor

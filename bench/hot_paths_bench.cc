@@ -8,11 +8,10 @@
 
 #include "call_ordinals.h"
 #include "decode/call_log.h"
-#include "decode/named_value_renderers.h"
-#include "decode/scalar_renderers.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
 #include "log_builder.h"
+#include "output/report_line.h"
+#include "output/text_names.h"
+#include "output/text_output.h"
 #include "tables/value_tables.h"
 
 namespace callsift {
@@ -44,7 +43,7 @@ void BM_RawDump(benchmark::State& state) {
   ReportLine line(sink);
   for (auto _ : state) {
     line.ResetLine();
-    RenderRaw(line, bytes);
+    PutRawText(line.Extend(RawTextSize(bytes.size())), bytes.data(), bytes.size());
     benchmark::DoNotOptimize(line.Line().data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -74,7 +73,7 @@ void RunRecords(benchmark::State& state, const LogBuilder& one, int records, boo
     ReportLine line(sink);
     MemorySource source(log.bytes());
     LogReader reader(source);
-    benchmark::DoNotOptimize(RunRecordLoop(reader, line, strings_only));
+    benchmark::DoNotOptimize(RunTextReport(reader, line, strings_only));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.bytes().size()));

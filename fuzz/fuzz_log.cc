@@ -10,9 +10,9 @@
 #include <string>
 
 #include "decode/call_log.h"
-#include "driver/output_sink.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
+#include "output/output_sink.h"
+#include "output/report_line.h"
+#include "output/text_output.h"
 
 namespace callsift {
 namespace {
@@ -49,11 +49,11 @@ RunState& StateOf(Run run) {
 LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   RunState& state = StateOf(run);
   ReportLine& line = state.line;
-  if (!line.Line().empty() || !line.emit_enabled || line.string_seen) std::abort();
+  if (!line.Line().empty() || line.string_seen) std::abort();
   state.sink.text.clear();
   MemorySource source(bytes);
   LogReader log(source, block_size);
-  return RunRecordLoop(log, line, run == kStringsOnly);
+  return RunTextReport(log, line, run == kStringsOnly);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "decode/call_log.h"
 #include "demo_log.h"
 #include "driver/command_line.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
 #include "example_logs.h"
+#include "output/report_line.h"
+#include "output/text_output.h"
 #include "test_support.h"
 
 namespace callsift {
@@ -90,30 +90,51 @@ TEST(EndToEndTest, UsageTextWithoutArguments) {
 
 TEST(EndToEndTest, TheLoopEndsAtTheEndOfTheLogOrAtAnUnknownOrdinal) {
   const std::string close_line = "0x00000001 0x00000002 0x00000003 NtClose(UnknownArgs=);\n";
+  // The report is the same with or without the note; the note says where
+  // and why the run stopped, and how much of the log it left.
   struct Case {
     const char* name;
     LogBuilder log;
     std::string out;
+    std::string err;
   };
   const Case cases[] = {
-      {"empty log", LogBuilder(), ""},
-      {"three stray bytes", LogBuilder().Append(Bytes().U8(1).U8(2).U8(3)), ""},
+      {"empty log", LogBuilder(), "", ""},
+      {"three stray bytes", LogBuilder().Append(Bytes().U8(1).U8(2).U8(3)), "", ""},
       {"trailing bytes after a record",
-       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().U8(1).U8(2)), close_line},
-      {"ordinal 0 first", LogBuilder().Record(1, 2, 0, 3).Record(1, 2, kNtClose, 3), ""},
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().U8(1).U8(2)), close_line, ""},
+      {"ordinal 0 first", LogBuilder().Record(1, 2, 0, 3).Record(1, 2, kNtClose, 3), "",
+       "callsift: stopped at offset 0x00000000: 0x00000000 is not a kernel call ordinal (1 to "
+       "371); the last 40 bytes of the log are not reported\n"},
       {"ordinal 372 ends the run",
        LogBuilder().Record(1, 2, kNtClose, 3).Record(1, 2, 372, 3).Record(1, 2, kNtClose, 3),
-       close_line},
+       close_line,
+       "callsift: stopped at offset 0x00000014: 0x00000174 is not a kernel call ordinal (1 to "
+       "371); the last 40 bytes of the log are not reported\n"},
       {"ordinal 0xFFFFFFFF ends the run",
-       LogBuilder().Record(1, 2, kNtClose, 3).Record(1, 2, 0xFFFFFFFF, 3), close_line},
+       LogBuilder().Record(1, 2, kNtClose, 3).Record(1, 2, 0xFFFFFFFF, 3), close_line,
+       "callsift: stopped at offset 0x00000014: 0xFFFFFFFF is not a kernel call ordinal (1 to "
+       "371); the last 20 bytes of the log are not reported\n"},
+      {"a zero-filled tail",
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().Append(std::vector<uint8_t>(4099))),
+       close_line,
+       "callsift: stopped at offset 0x00000014: the last 4,099 bytes of the log are all zero and "
+       "are not reported\n"},
+      {"a zero header over a non-zero tail",
+       LogBuilder()
+           .Record(1, 2, kNtClose, 3)
+           .Append(Bytes().Append(std::vector<uint8_t>(16)).U8(7)),
+       close_line,
+       "callsift: stopped at offset 0x00000014: 0x00000000 is not a kernel call ordinal (1 to "
+       "371); the last 17 bytes of the log are not reported\n"},
       {"ordinal 371 is the last known", LogBuilder().Record(1, 2, 371, 3),
-       "0x00000001 0x00000002 0x00000003 MmDbgWriteCheck(UnknownArgs=);\n"},
+       "0x00000001 0x00000002 0x00000003 MmDbgWriteCheck(UnknownArgs=);\n", ""},
   };
   TempDir dir;
   for (const Case& c : cases) {
     const ExeRun run = RunCallsiftExe({dir.Write("log", c.log.bytes())});
     EXPECT_EQ(run.out, c.out) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.status, 0) << c.name;
   }
 }
@@ -212,7 +233,7 @@ TEST(EndToEndTest, AReadErrorEndsTheRunAndKeepsWhatWasReported) {
     LogReader reader(source, 7);
     StringSink sink;
     ReportLine line(sink);
-    EXPECT_EQ(RunRecordLoop(reader, line, false).end, LoopEnd::kReadError) << good;
+    EXPECT_EQ(RunTextReport(reader, line, false).end, LoopEnd::kReadError) << good;
     EXPECT_EQ(sink.text, kCreateFileLine) << good;
   }
 }

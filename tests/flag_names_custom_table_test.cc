@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/named_value_renderers.h"
+#include "output/text_names.h"
 
 namespace callsift {
 namespace {

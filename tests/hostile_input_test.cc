@@ -7,9 +7,9 @@
 
 #include "call_ordinals.h"
 #include "decode/call_log.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
 #include "log_builder.h"
+#include "output/report_line.h"
+#include "output/text_output.h"
 
 namespace callsift {
 namespace {
@@ -24,7 +24,7 @@ LoopRun Report(const std::vector<uint8_t>& bytes, bool strings_only) {
   ReportLine line(sink);
   MemorySource source(bytes);
   LogReader log(source, 5);
-  const LoopResult result = RunRecordLoop(log, line, strings_only);
+  const LoopResult result = RunTextReport(log, line, strings_only);
   return {sink.text, result};
 }
 

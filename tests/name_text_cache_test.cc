@@ -1,4 +1,4 @@
-#include "decode/name_text_cache.h"
+#include "output/name_text_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@ built_exe=$2
 sample=$3
 version=$4
 
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps groff man gzip; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file groff man gzip; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
+    echo "skipped: $tool is not installed (tools/setup-test-machine installs it)"
     exit 77
   fi
 done

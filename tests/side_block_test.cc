@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "decode/side_block_renderers.h"
+#include "decode/arg_walk.h"
 #include "tables/call_catalogue.h"
 #include "tables/value_tables.h"
 #include "test_support.h"
@@ -87,7 +87,6 @@ TEST(SideBlockTest, BlocksAreReadDepthFirstAndShownInBraces) {
     const WalkOutput strings_only = RenderArgs(c.list, c.args, c.blocks, true);
     EXPECT_EQ(strings_only.text, c.strings_only_text) << c.name;
     EXPECT_EQ(strings_only.string_seen, std::string(c.strings_only_text) != "") << c.name;
-    EXPECT_TRUE(strings_only.emit_enabled_after) << c.name;
     // Both modes consume every block and nothing more.
     EXPECT_EQ(normal.side_bytes_read, c.blocks.bytes().size()) << c.name;
     EXPECT_EQ(strings_only.side_bytes_read, c.blocks.bytes().size()) << c.name;
@@ -105,7 +104,6 @@ TEST(SideBlockTest, ALogEndingInsideABlockStopsTheWalk) {
       const WalkOutput output = RenderArgs(kAttributes, Words({1}), partial, strings_only);
       EXPECT_TRUE(output.log_ended) << cut;
       EXPECT_EQ(output.text.find("save"), std::string::npos) << cut;
-      EXPECT_TRUE(output.emit_enabled_after) << cut;
     }
   }
 }

@@ -22,11 +22,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "decode/arg_walker.h"
+#include "decode/arg_walk.h"
 #include "decode/call_log.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
 #include "host/host_io.h"
+#include "output/report_line.h"
+#include "output/text_output.h"
 
 namespace callsift {
 
@@ -37,13 +37,18 @@ WalkOutput RenderArgs(std::span<const ArgDescriptor> descriptors, const Bytes& a
   MemorySource source(side_blocks.bytes());
   LogReader log(source, 3);  // a tiny block exercises refills inside words
   BlockBuffers blocks;
-  WalkContext ctx{line, log, blocks, strings_only};
-  WalkArguments(ctx, descriptors, args.data());
+  WalkState state{log, blocks};
+  if (strings_only) {
+    TextOutput<true> text(line);
+    WalkArguments(state, text, descriptors, args.data());
+  } else {
+    TextOutput<false> text(line);
+    WalkArguments(state, text, descriptors, args.data());
+  }
   WalkOutput output;
   output.text = std::string(line.Line());
   output.string_seen = line.string_seen;
-  output.emit_enabled_after = line.emit_enabled;
-  output.log_ended = ctx.log_ended;
+  output.log_ended = state.log_ended;
   output.side_bytes_read = static_cast<size_t>(log.offset());
   return output;
 }
@@ -53,7 +58,7 @@ std::string ReportOf(const std::vector<uint8_t>& log_bytes, bool strings_only, s
   ReportLine line(sink);
   MemorySource source(log_bytes);
   LogReader log(source, block_size);
-  RunRecordLoop(log, line, strings_only);
+  RunTextReport(log, line, strings_only);
   return sink.text;
 }
 
@@ -180,6 +185,13 @@ int RunWithOutputTo(const std::vector<std::string>& args, const std::string& out
     ::GetExitCodeProcess(process.hProcess, &exit_code);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
+  } else {
+    // Said where the test looks for callsift's own messages.
+    const std::string message =
+        "cannot start callsift.exe: error " + std::to_string(::GetLastError()) + "\n";
+    DWORD written = 0;
+    ::WriteFile(startup.hStdError, message.data(), static_cast<DWORD>(message.size()), &written,
+                nullptr);
   }
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);

@@ -18,7 +18,6 @@ namespace callsift {
 struct WalkOutput {
   std::string text;
   bool string_seen = false;
-  bool emit_enabled_after = false;
   bool log_ended = false;
   size_t side_bytes_read = 0;
 };

@@ -75,6 +75,23 @@ bool LogReader::ReadLogBytes(uint32_t count, std::vector<uint8_t>& out) {
   return true;
 }
 
+uint64_t LogReader::DrainRest(bool& all_zero) {
+  const uint64_t start = offset();
+  all_zero = true;
+  while (position_ < end_ || Refill()) {
+    if (all_zero) {
+      for (size_t i = position_; i < end_; ++i) {
+        if (block_[i] != 0) {
+          all_zero = false;
+          break;
+        }
+      }
+    }
+    position_ = end_;
+  }
+  return offset() - start;
+}
+
 bool LogReader::SkipLogBytes(uint32_t count) {
   size_t left = count;
   while (left > 0) {

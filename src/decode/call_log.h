@@ -145,6 +145,10 @@ class LogReader {
   // failed) first.
   bool SkipLogBytes(uint32_t count);
 
+  // Reads the rest of the log; gives how many bytes that was, and sets
+  // `all_zero` when every one of them was zero.
+  uint64_t DrainRest(bool& all_zero);
+
   // The file offset of the next unread byte.
   uint64_t offset() const { return consumed_before_ + position_; }
   // The errno of a failed read, 0 when the reads ended only at the end.

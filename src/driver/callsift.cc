@@ -7,9 +7,9 @@
 
 #include "decode/call_log.h"
 #include "driver/command_line.h"
-#include "driver/record_loop.h"
-#include "driver/report_line.h"
+#include "driver/run_report.h"
 #include "host/host_io.h"
+#include "output/summary_output.h"
 
 namespace callsift {
 
@@ -21,6 +21,37 @@ void WriteMessage(OutputSink& err, const std::string& message) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string Hex32(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
+  return text;
+}
+
+// The note on a run that stopped at a word that is not a call ordinal.
+std::string UnknownOrdinalNote(const RunEnd& end) {
+  const std::string where = "stopped at offset " + Hex32(end.loop.record_offset) + ": ";
+  const std::string rest = GroupedNumber(end.bytes_unread);
+  if (end.unread_all_zero) {
+    return where + "the last " + rest + " bytes of the log are all zero and are not reported";
+  }
+  return where + Hex32(end.loop.ordinal) + " is not a kernel call ordinal (1 to " +
+         std::to_string(kCallCount) + "); the last " + rest + " bytes of the log are not reported";
+}
+
+ReportSettings SettingsOf(const RunOptions& options) {
+  ReportSettings settings;
+  if (options.summary) {
+    settings.kind =
+        options.format == ReportFormat::kJson ? OutputKind::kSummaryJson : OutputKind::kSummaryText;
+  } else {
+    settings.kind = options.format == ReportFormat::kJson ? OutputKind::kJson : OutputKind::kText;
+  }
+  settings.strings_only = options.strings_only;
+  settings.calls = options.calls;
+  settings.text.offsets = options.offsets;
+  return settings;
+}
 
 }  // namespace
 
@@ -38,19 +69,19 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
   // A negative offset cannot be applied: the log is read from its first byte.
   if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
 
-  ReportLine line(out);
-  const LoopResult result = RunRecordLoop(log, line, options.strings_only);
-  switch (result.end) {
+  const RunEnd end = RunReport(log, out, SettingsOf(options));
+  switch (end.loop.end) {
     case LoopEnd::kEndOfLog:
+      return 0;
     case LoopEnd::kUnknownOrdinal:
+      if (!options.quiet) WriteMessage(err, UnknownOrdinalNote(end));
       return 0;
-    case LoopEnd::kRecordCut: {
-      char offset[32];
-      std::snprintf(offset, sizeof offset, "0x%08" PRIX64, result.record_offset);
-      WriteMessage(err, std::string("the log ends inside the record at offset ") + offset +
-                            "; that record is not reported");
+    case LoopEnd::kRecordCut:
+      if (!options.quiet) {
+        WriteMessage(err, "the log ends inside the record at offset " +
+                              Hex32(end.loop.record_offset) + "; that record is not reported");
+      }
       return 0;
-    }
     case LoopEnd::kReadError:
       WriteMessage(err,
                    "cannot read " + Quoted(options.log_path) + ": " + std::strerror(log.error()));

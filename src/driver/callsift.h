@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "driver/output_sink.h"
+#include "output/output_sink.h"
 
 namespace callsift {
 

@@ -6,17 +6,27 @@
 #include <string>
 #include <string_view>
 
+#include "decode/call_filter.h"
+
 namespace callsift {
 
 inline constexpr std::string_view kUsageText =
     "Varno's Callsift - Version 2.0\n"
     "Usage: Callsift <filename> [offset (in Hex)] [/STRINGS][>Siftlog.txt]\n";
 
+enum class ReportFormat { kText, kJson };
+
 struct RunOptions {
   bool show_usage = false;  // no arguments: write the usage text and stop
   std::string log_path;
   int32_t start_offset = 0;  // bytes from the start; a negative one reads from the start
   bool strings_only = false;
+  ReportFormat format = ReportFormat::kText;
+  bool summary = false;
+  CallFilter calls;
+  bool offsets = false;
+  bool quiet = false;
+  bool progress = true;
 };
 
 // Reads the arguments that follow the program name:

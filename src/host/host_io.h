@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "decode/call_log.h"
-#include "driver/output_sink.h"
+#include "output/output_sink.h"
 
 namespace callsift {
 

@@ -2,7 +2,9 @@
 // argument descriptors and name-table rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace callsift {
@@ -36,5 +38,45 @@ struct NameRow {
   std::string_view name;
   uint32_t value;
 };
+
+// How a value is named from its table.
+enum class NameRule {
+  kFlags,       // every row whose bits are all set in the value, in table order
+  kExactMatch,  // the first row whose value equals the value
+};
+
+// A name table and the rule it is read by.
+struct NameTable {
+  std::span<const NameRow> rows;
+  NameRule rule;
+};
+
+// The argument bytes a descriptor takes: 1, 2 or 4, or 0 for a raw dump,
+// which takes whatever remains.
+constexpr size_t ArgWidth(ArgType type) {
+  switch (type) {
+    case ArgByte:
+      return 1;
+    case ArgUshort:
+      return 2;
+    case ArgUlong:
+    case ArgObjectAttributes:
+    case ArgObjectFlags:
+    case ArgAccessMask:
+    case ArgDisposition:
+    case ArgCreateOptions:
+    case ArgString:
+    case ArgStringBuffer:
+    case ArgInfoClass:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// A non-zero value of these types points to a side block behind the record.
+constexpr bool LeadsToSideBlock(ArgType type) {
+  return type == ArgObjectAttributes || type == ArgString || type == ArgStringBuffer;
+}
 
 }  // namespace callsift

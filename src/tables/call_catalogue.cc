@@ -4,6 +4,8 @@
 
 #include "tables/call_catalogue.h"
 
+#include <array>
+
 namespace callsift {
 namespace {
 constexpr ArgDescriptor kNtCreateEventArgs[] = {
@@ -115,390 +117,414 @@ constexpr ArgDescriptor kNtWriteFileArgs[] = {
     {"Length", ArgUlong},      {"pByteOffset", ArgUlong},
 };
 
-#define CALL_WITH(name) \
-  { #name, k##name##Args }
-#define CALL(name) \
-  { #name, kDefaultArgs }
+#define CALL_WITH(ordinal, name) \
+  { ordinal, #name, k##name##Args }
+#define CALL(ordinal, name) \
+  { ordinal, #name, kDefaultArgs }
 
 constexpr CallEntry kCallCatalogue[kCallCount] = {
-    CALL(AvGetSavedDataAddress),                // 1
-    CALL(AvSendTVEncoderOption),                // 2
-    CALL(AvSetDisplayMode),                     // 3
-    CALL(AvSetSavedDataAddress),                // 4
-    CALL(DbgBreakPoint),                        // 5
-    CALL(DbgBreakPointWithStatus),              // 6
-    CALL(DbgLoadImageSymbols),                  // 7
-    CALL(DbgPrint),                             // 8
-    CALL(HalReadSMCTrayState),                  // 9
-    CALL(DbgPrompt),                            // 10
-    CALL(DbgUnLoadImageSymbols),                // 11
-    CALL(ExAcquireReadWriteLockExclusive),      // 12
-    CALL(ExAcquireReadWriteLockShared),         // 13
-    CALL(ExAllocatePool),                       // 14
-    CALL(ExAllocatePoolWithTag),                // 15
-    CALL(ExEventObjectType),                    // 16
-    CALL(ExFreePool),                           // 17
-    CALL(ExInitializeReadWriteLock),            // 18
-    CALL(ExInterlockedAddLargeInteger),         // 19
-    CALL(ExInterlockedAddLargeStatistic),       // 20
-    CALL(ExInterlockedCompareExchange64),       // 21
-    CALL(ExMutantObjectType),                   // 22
-    CALL(ExQueryPoolBlockSize),                 // 23
-    CALL(ExQueryNonVolatileSetting),            // 24
-    CALL(ExReadWriteRefurbInfo),                // 25
-    CALL(ExRaiseException),                     // 26
-    CALL(ExRaiseStatus),                        // 27
-    CALL(ExReleaseReadWriteLock),               // 28
-    CALL(ExSaveNonVolatileSetting),             // 29
-    CALL(ExSemaphoreObjectType),                // 30
-    CALL(ExTimerObjectType),                    // 31
-    CALL(ExfInterlockedInsertHeadList),         // 32
-    CALL(ExfInterlockedInsertTailList),         // 33
-    CALL(ExfInterlockedRemoveHeadList),         // 34
-    CALL(FscGetCacheSize),                      // 35
-    CALL(FscInvalidateIdleBlocks),              // 36
-    CALL(FscSetCacheSize),                      // 37
-    CALL(HalClearSoftwareInterrupt),            // 38
-    CALL(HalDisableSystemInterrupt),            // 39
-    CALL(HalDiskCachePartitionCount),           // 40
-    CALL(HalDiskModelNumber),                   // 41
-    CALL(HalDiskSerialNumber),                  // 42
-    CALL(HalEnableSystemInterrupt),             // 43
-    CALL(HalGetInterruptVector),                // 44
-    CALL(HalReadSMBusValue),                    // 45
-    CALL(HalReadWritePCISpace),                 // 46
-    CALL(HalRegisterShutdownNotification),      // 47
-    CALL(HalRequestSoftwareInterrupt),          // 48
-    CALL(HalReturnToFirmware),                  // 49
-    CALL(HalWriteSMBusValue),                   // 50
-    CALL(InterlockedCompareExchange),           // 51
-    CALL(InterlockedDecrement),                 // 52
-    CALL(InterlockedIncrement),                 // 53
-    CALL(InterlockedExchange),                  // 54
-    CALL(InterlockedExchangeAdd),               // 55
-    CALL(InterlockedFlushSList),                // 56
-    CALL(InterlockedPopEntrySList),             // 57
-    CALL(InterlockedPushEntrySList),            // 58
-    CALL(IoAllocateIrp),                        // 59
-    CALL(IoBuildAsynchronousFsdRequest),        // 60
-    CALL(IoBuildDeviceIoControlRequest),        // 61
-    CALL(IoBuildSynchronousFsdRequest),         // 62
-    CALL(IoCheckShareAccess),                   // 63
-    CALL(IoCompletionObjectType),               // 64
-    CALL(IoCreateDevice),                       // 65
-    CALL(IoCreateFile),                         // 66
-    CALL(IoCreateSymbolicLink),                 // 67
-    CALL(IoDeleteDevice),                       // 68
-    CALL(IoDeleteSymbolicLink),                 // 69
-    CALL(IoDeviceObjectType),                   // 70
-    CALL(IoFileObjectType),                     // 71
-    CALL(IoFreeIrp),                            // 72
-    CALL(IoInitializeIrp),                      // 73
-    CALL(IoInvalidDeviceRequest),               // 74
-    CALL(IoQueryFileInformation),               // 75
-    CALL(IoQueryVolumeInformation),             // 76
-    CALL(IoQueueThreadIrp),                     // 77
-    CALL(IoRemoveShareAccess),                  // 78
-    CALL(IoSetIoCompletion),                    // 79
-    CALL(IoSetShareAccess),                     // 80
-    CALL(IoStartNextPacket),                    // 81
-    CALL(IoStartNextPacketByKey),               // 82
-    CALL(IoStartPacket),                        // 83
-    CALL(IoSynchronousDeviceIoControlRequest),  // 84
-    CALL(IoSynchronousFsdRequest),              // 85
-    CALL(IofCallDriver),                        // 86
-    CALL(IofCompleteRequest),                   // 87
-    CALL(KdDebuggerEnabled),                    // 88
-    CALL(KdDebuggerNotPresent),                 // 89
-    CALL(IoDismountVolume),                     // 90
-    CALL(IoDismountVolumeByName),               // 91
-    CALL(KeAlertResumeThread),                  // 92
-    CALL(KeAlertThread),                        // 93
-    CALL(KeBoostPriorityThread),                // 94
-    CALL(KeBugCheck),                           // 95
-    CALL(KeBugCheckEx),                         // 96
-    CALL(KeCancelTimer),                        // 97
-    CALL(KeConnectInterrupt),                   // 98
-    CALL(KeDelayExecutionThread),               // 99
-    CALL(KeDisconnectInterrupt),                // 100
-    CALL(KeEnterCriticalRegion),                // 101
-    CALL(MmGlobalData),                         // 102
-    CALL(KeGetCurrentIrql),                     // 103
-    CALL(KeGetCurrentThread),                   // 104
-    CALL(KeInitializeApc),                      // 105
-    CALL(KeInitializeDeviceQueue),              // 106
-    CALL(KeInitializeDpc),                      // 107
-    CALL(KeInitializeEvent),                    // 108
-    CALL(KeInitializeInterrupt),                // 109
-    CALL(KeInitializeMutant),                   // 110
-    CALL(KeInitializeQueue),                    // 111
-    CALL(KeInitializeSemaphore),                // 112
-    CALL(KeInitializeTimerEx),                  // 113
-    CALL(KeInsertByKeyDeviceQueue),             // 114
-    CALL(KeInsertDeviceQueue),                  // 115
-    CALL(KeInsertHeadQueue),                    // 116
-    CALL(KeInsertQueue),                        // 117
-    CALL(KeInsertQueueApc),                     // 118
-    CALL(KeInsertQueueDpc),                     // 119
-    CALL(KeInterruptTime),                      // 120
-    CALL(KeIsExecutingDpc),                     // 121
-    CALL(KeLeaveCriticalRegion),                // 122
-    CALL(KePulseEvent),                         // 123
-    CALL(KeQueryBasePriorityThread),            // 124
-    CALL(KeQueryInterruptTime),                 // 125
-    CALL(KeQueryPerformanceCounter),            // 126
-    CALL(KeQueryPerformanceFrequency),          // 127
-    CALL(KeQuerySystemTime),                    // 128
-    CALL(KeRaiseIrqlToDpcLevel),                // 129
-    CALL(KeRaiseIrqlToSynchLevel),              // 130
-    CALL(KeReleaseMutant),                      // 131
-    CALL(KeReleaseSemaphore),                   // 132
-    CALL(KeRemoveByKeyDeviceQueue),             // 133
-    CALL(KeRemoveDeviceQueue),                  // 134
-    CALL(KeRemoveEntryDeviceQueue),             // 135
-    CALL(KeRemoveQueue),                        // 136
-    CALL(KeRemoveQueueDpc),                     // 137
-    CALL(KeResetEvent),                         // 138
-    CALL(KeRestoreFloatingPointState),          // 139
-    CALL(KeResumeThread),                       // 140
-    CALL(KeRundownQueue),                       // 141
-    CALL(KeSaveFloatingPointState),             // 142
-    CALL(KeSetBasePriorityThread),              // 143
-    CALL(KeSetDisableBoostThread),              // 144
-    CALL(KeSetEvent),                           // 145
-    CALL(KeSetEventBoostPriority),              // 146
-    CALL(KeSetPriorityProcess),                 // 147
-    CALL(KeSetPriorityThread),                  // 148
-    CALL(KeSetTimer),                           // 149
-    CALL(KeSetTimerEx),                         // 150
-    CALL(KeStallExecutionProcessor),            // 151
-    CALL(KeSuspendThread),                      // 152
-    CALL(KeSynchronizeExecution),               // 153
-    CALL(KeSystemTime),                         // 154
-    CALL(KeTestAlertThread),                    // 155
-    CALL(KeTickCount),                          // 156
-    CALL(KeTimeIncrement),                      // 157
-    CALL(KeWaitForMultipleObjects),             // 158
-    CALL(KeWaitForSingleObject),                // 159
-    CALL(KfRaiseIrql),                          // 160
-    CALL(KfLowerIrql),                          // 161
-    CALL(KiBugCheckData),                       // 162
-    CALL(KiUnlockDispatcherDatabase),           // 163
-    CALL(LaunchDataPage),                       // 164
-    CALL(MmAllocateContiguousMemory),           // 165
-    CALL(MmAllocateContiguousMemoryEx),         // 166
-    CALL(MmAllocateSystemMemory),               // 167
-    CALL(MmClaimGpuInstanceMemory),             // 168
-    CALL(MmCreateKernelStack),                  // 169
-    CALL(MmDeleteKernelStack),                  // 170
-    CALL(MmFreeContiguousMemory),               // 171
-    CALL(MmFreeSystemMemory),                   // 172
-    CALL(MmGetPhysicalAddress),                 // 173
-    CALL(MmIsAddressValid),                     // 174
-    CALL(MmLockUnlockBufferPages),              // 175
-    CALL(MmLockUnlockPhysicalPage),             // 176
-    CALL(MmMapIoSpace),                         // 177
-    CALL(MmPersistContiguousMemory),            // 178
-    CALL(MmQueryAddressProtect),                // 179
-    CALL(MmQueryAllocationSize),                // 180
-    CALL(MmQueryStatistics),                    // 181
-    CALL(MmSetAddressProtect),                  // 182
-    CALL(MmUnmapIoSpace),                       // 183
-    CALL(NtAllocateVirtualMemory),              // 184
-    CALL(NtCancelTimer),                        // 185
-    CALL(NtClearEvent),                         // 186
-    CALL(NtClose),                              // 187
-    CALL(NtCreateDirectoryObject),              // 188
-    CALL_WITH(NtCreateEvent),                   // 189
-    CALL_WITH(NtCreateFile),                    // 190
-    CALL_WITH(NtCreateIoCompletion),            // 191
-    CALL_WITH(NtCreateMutant),                  // 192
-    CALL_WITH(NtCreateSemaphore),               // 193
-    CALL_WITH(NtCreateTimer),                   // 194
-    CALL_WITH(NtDeleteFile),                    // 195
-    CALL_WITH(NtDeviceIoControlFile),           // 196
-    CALL(NtDuplicateObject),                    // 197
-    CALL(NtFlushBuffersFile),                   // 198
-    CALL(NtFreeVirtualMemory),                  // 199
-    CALL_WITH(NtFsControlFile),                 // 200
-    CALL(NtOpenDirectoryObject),                // 201
-    CALL_WITH(NtOpenFile),                      // 202
-    CALL_WITH(NtOpenSymbolicLinkObject),        // 203
-    CALL(NtProtectVirtualMemory),               // 204
-    CALL(NtPulseEvent),                         // 205
-    CALL(NtQueueApcThread),                     // 206
-    CALL_WITH(NtQueryDirectoryFile),            // 207
-    CALL(NtQueryDirectoryObject),               // 208
-    CALL(NtQueryEvent),                         // 209
-    CALL_WITH(NtQueryFullAttributesFile),       // 210
-    CALL_WITH(NtQueryInformationFile),          // 211
-    CALL(NtQueryIoCompletion),                  // 212
-    CALL(NtQueryMutant),                        // 213
-    CALL(NtQuerySemaphore),                     // 214
-    CALL(NtQuerySymbolicLinkObject),            // 215
-    CALL(NtQueryTimer),                         // 216
-    CALL(NtQueryVirtualMemory),                 // 217
-    CALL_WITH(NtQueryVolumeInformationFile),    // 218
-    CALL_WITH(NtReadFile),                      // 219
-    CALL(NtReadFileScatter),                    // 220
-    CALL(NtReleaseMutant),                      // 221
-    CALL(NtReleaseSemaphore),                   // 222
-    CALL(NtRemoveIoCompletion),                 // 223
-    CALL(NtResumeThread),                       // 224
-    CALL(NtSetEvent),                           // 225
-    CALL_WITH(NtSetInformationFile),            // 226
-    CALL(NtSetIoCompletion),                    // 227
-    CALL(NtSetSystemTime),                      // 228
-    CALL(NtSetTimerEx),                         // 229
-    CALL(NtSignalAndWaitForSingleObjectEx),     // 230
-    CALL(NtSuspendThread),                      // 231
-    CALL(NtUserIoApcDispatcher),                // 232
-    CALL(NtWaitForSingleObject),                // 233
-    CALL(NtWaitForSingleObjectEx),              // 234
-    CALL(NtWaitForMultipleObjectsEx),           // 235
-    CALL_WITH(NtWriteFile),                     // 236
-    CALL(NtWriteFileGather),                    // 237
-    CALL(NtYieldExecution),                     // 238
-    CALL(ObCreateObject),                       // 239
-    CALL(ObDirectoryObjectType),                // 240
-    CALL(ObInsertObject),                       // 241
-    CALL(ObMakeTemporaryObject),                // 242
-    CALL(ObOpenObjectByName),                   // 243
-    CALL(ObOpenObjectByPointer),                // 244
-    CALL(ObpObjectHandleTable),                 // 245
-    CALL(ObReferenceObjectByHandle),            // 246
-    CALL(ObReferenceObjectByName),              // 247
-    CALL(ObReferenceObjectByPointer),           // 248
-    CALL(ObSymbolicLinkObjectType),             // 249
-    CALL(ObfDereferenceObject),                 // 250
-    CALL(ObfReferenceObject),                   // 251
-    CALL(PhyGetLinkState),                      // 252
-    CALL(PhyInitialize),                        // 253
-    CALL(PsCreateSystemThread),                 // 254
-    CALL(PsCreateSystemThreadEx),               // 255
-    CALL(PsQueryStatistics),                    // 256
-    CALL(PsSetCreateThreadNotifyRoutine),       // 257
-    CALL(PsTerminateSystemThread),              // 258
-    CALL(PsThreadObjectType),                   // 259
-    CALL(RtlAnsiStringToUnicodeString),         // 260
-    CALL(RtlAppendStringToString),              // 261
-    CALL(RtlAppendUnicodeStringToString),       // 262
-    CALL(RtlAppendUnicodeToString),             // 263
-    CALL(RtlAssert),                            // 264
-    CALL(RtlCaptureContext),                    // 265
-    CALL(RtlCaptureStackBackTrace),             // 266
-    CALL(RtlCharToInteger),                     // 267
-    CALL(RtlCompareMemory),                     // 268
-    CALL(RtlCompareMemoryUlong),                // 269
-    CALL(RtlCompareString),                     // 270
-    CALL(RtlCompareUnicodeString),              // 271
-    CALL(RtlCopyString),                        // 272
-    CALL(RtlCopyUnicodeString),                 // 273
-    CALL(RtlCreateUnicodeString),               // 274
-    CALL(RtlDowncaseUnicodeChar),               // 275
-    CALL(RtlDowncaseUnicodeString),             // 276
-    CALL(RtlEnterCriticalSection),              // 277
-    CALL(RtlEnterCriticalSectionAndRegion),     // 278
-    CALL(RtlEqualString),                       // 279
-    CALL(RtlEqualUnicodeString),                // 280
-    CALL(RtlExtendedIntegerMultiply),           // 281
-    CALL(RtlExtendedLargeIntegerDivide),        // 282
-    CALL(RtlExtendedMagicDivide),               // 283
-    CALL(RtlFillMemory),                        // 284
-    CALL(RtlFillMemoryUlong),                   // 285
-    CALL(RtlFreeAnsiString),                    // 286
-    CALL(RtlFreeUnicodeString),                 // 287
-    CALL(RtlGetCallersAddress),                 // 288
-    CALL(RtlInitAnsiString),                    // 289
-    CALL(RtlInitUnicodeString),                 // 290
-    CALL(RtlInitializeCriticalSection),         // 291
-    CALL(RtlIntegerToChar),                     // 292
-    CALL(RtlIntegerToUnicodeString),            // 293
-    CALL(RtlLeaveCriticalSection),              // 294
-    CALL(RtlLeaveCriticalSectionAndRegion),     // 295
-    CALL(RtlLowerChar),                         // 296
-    CALL(RtlMapGenericMask),                    // 297
-    CALL(RtlMoveMemory),                        // 298
-    CALL(RtlMultiByteToUnicodeN),               // 299
-    CALL(RtlMultiByteToUnicodeSize),            // 300
-    CALL(RtlNtStatusToDosError),                // 301
-    CALL(RtlRaiseException),                    // 302
-    CALL(RtlRaiseStatus),                       // 303
-    CALL(RtlTimeFieldsToTime),                  // 304
-    CALL(RtlTimeToTimeFields),                  // 305
-    CALL(RtlTryEnterCriticalSection),           // 306
-    CALL(RtlUlongByteSwap),                     // 307
-    CALL(RtlUnicodeStringToAnsiString),         // 308
-    CALL(RtlUnicodeStringToInteger),            // 309
-    CALL(RtlUnicodeToMultiByteN),               // 310
-    CALL(RtlUnicodeToMultiByteSize),            // 311
-    CALL(RtlUnwind),                            // 312
-    CALL(RtlUpcaseUnicodeChar),                 // 313
-    CALL(RtlUpcaseUnicodeString),               // 314
-    CALL(RtlUpcaseUnicodeToMultiByteN),         // 315
-    CALL(RtlUpperChar),                         // 316
-    CALL(RtlUpperString),                       // 317
-    CALL(RtlUshortByteSwap),                    // 318
-    CALL(RtlWalkFrameChain),                    // 319
-    CALL(RtlZeroMemory),                        // 320
-    CALL(XboxEEPROMKey),                        // 321
-    CALL(XboxHardwareInfo),                     // 322
-    CALL(XboxHDKey),                            // 323
-    CALL(XboxKrnlVersion),                      // 324
-    CALL(XboxSignatureKey),                     // 325
-    CALL(XeImageFileName),                      // 326
-    CALL(XeLoadSection),                        // 327
-    CALL(XeUnloadSection),                      // 328
-    CALL(READ_PORT_BUFFER_UCHAR),               // 329
-    CALL(READ_PORT_BUFFER_USHORT),              // 330
-    CALL(READ_PORT_BUFFER_ULONG),               // 331
-    CALL(WRITE_PORT_BUFFER_UCHAR),              // 332
-    CALL(WRITE_PORT_BUFFER_USHORT),             // 333
-    CALL(WRITE_PORT_BUFFER_ULONG),              // 334
-    CALL(XcSHAInit),                            // 335
-    CALL(XcSHAUpdate),                          // 336
-    CALL(XcSHAFinal),                           // 337
-    CALL(XcRC4Key),                             // 338
-    CALL(XcRC4Crypt),                           // 339
-    CALL(XcHMAC),                               // 340
-    CALL(XcPKEncPublic),                        // 341
-    CALL(XcPKDecPrivate),                       // 342
-    CALL(XcPKGetKeyLen),                        // 343
-    CALL(XcVerifyPKCS1Signature),               // 344
-    CALL(XcModExp),                             // 345
-    CALL(XcDESKeyParity),                       // 346
-    CALL(XcKeyTable),                           // 347
-    CALL(XcBlockCrypt),                         // 348
-    CALL(XcBlockCryptCBC),                      // 349
-    CALL(XcCryptService),                       // 350
-    CALL(XcUpdateCrypto),                       // 351
-    CALL(RtlRip),                               // 352
-    CALL(XboxLANKey),                           // 353
-    CALL(XboxAlternateSignatureKeys),           // 354
-    CALL(XePublicKeyData),                      // 355
-    CALL(HalBootSMCVideoMode),                  // 356
-    CALL(IdexChannelObject),                    // 357
-    CALL(HalIsResetOrShutdownPending),          // 358
-    CALL(IoMarkIrpMustComplete),                // 359
-    CALL(HalInitiateShutdown),                  // 360
-    CALL(RtlSnprintf),                          // 361
-    CALL(RtlSprintf),                           // 362
-    CALL(RtlVsnprintf),                         // 363
-    CALL(RtlVsprintf),                          // 364
-    CALL(HalEnableSecureTrayEject),             // 365
-    CALL(HalWriteSMCScratchRegister),           // 366
-    CALL(MmDbgAllocateMemory),                  // 367
-    CALL(MmDbgFreeMemory),                      // 368
-    CALL(MmDbgQueryAvailablePages),             // 369
-    CALL(MmDbgReleaseAddress),                  // 370
-    CALL(MmDbgWriteCheck),                      // 371
+    CALL(1, AvGetSavedDataAddress),
+    CALL(2, AvSendTVEncoderOption),
+    CALL(3, AvSetDisplayMode),
+    CALL(4, AvSetSavedDataAddress),
+    CALL(5, DbgBreakPoint),
+    CALL(6, DbgBreakPointWithStatus),
+    CALL(7, DbgLoadImageSymbols),
+    CALL(8, DbgPrint),
+    CALL(9, HalReadSMCTrayState),
+    CALL(10, DbgPrompt),
+    CALL(11, DbgUnLoadImageSymbols),
+    CALL(12, ExAcquireReadWriteLockExclusive),
+    CALL(13, ExAcquireReadWriteLockShared),
+    CALL(14, ExAllocatePool),
+    CALL(15, ExAllocatePoolWithTag),
+    CALL(16, ExEventObjectType),
+    CALL(17, ExFreePool),
+    CALL(18, ExInitializeReadWriteLock),
+    CALL(19, ExInterlockedAddLargeInteger),
+    CALL(20, ExInterlockedAddLargeStatistic),
+    CALL(21, ExInterlockedCompareExchange64),
+    CALL(22, ExMutantObjectType),
+    CALL(23, ExQueryPoolBlockSize),
+    CALL(24, ExQueryNonVolatileSetting),
+    CALL(25, ExReadWriteRefurbInfo),
+    CALL(26, ExRaiseException),
+    CALL(27, ExRaiseStatus),
+    CALL(28, ExReleaseReadWriteLock),
+    CALL(29, ExSaveNonVolatileSetting),
+    CALL(30, ExSemaphoreObjectType),
+    CALL(31, ExTimerObjectType),
+    CALL(32, ExfInterlockedInsertHeadList),
+    CALL(33, ExfInterlockedInsertTailList),
+    CALL(34, ExfInterlockedRemoveHeadList),
+    CALL(35, FscGetCacheSize),
+    CALL(36, FscInvalidateIdleBlocks),
+    CALL(37, FscSetCacheSize),
+    CALL(38, HalClearSoftwareInterrupt),
+    CALL(39, HalDisableSystemInterrupt),
+    CALL(40, HalDiskCachePartitionCount),
+    CALL(41, HalDiskModelNumber),
+    CALL(42, HalDiskSerialNumber),
+    CALL(43, HalEnableSystemInterrupt),
+    CALL(44, HalGetInterruptVector),
+    CALL(45, HalReadSMBusValue),
+    CALL(46, HalReadWritePCISpace),
+    CALL(47, HalRegisterShutdownNotification),
+    CALL(48, HalRequestSoftwareInterrupt),
+    CALL(49, HalReturnToFirmware),
+    CALL(50, HalWriteSMBusValue),
+    CALL(51, InterlockedCompareExchange),
+    CALL(52, InterlockedDecrement),
+    CALL(53, InterlockedIncrement),
+    CALL(54, InterlockedExchange),
+    CALL(55, InterlockedExchangeAdd),
+    CALL(56, InterlockedFlushSList),
+    CALL(57, InterlockedPopEntrySList),
+    CALL(58, InterlockedPushEntrySList),
+    CALL(59, IoAllocateIrp),
+    CALL(60, IoBuildAsynchronousFsdRequest),
+    CALL(61, IoBuildDeviceIoControlRequest),
+    CALL(62, IoBuildSynchronousFsdRequest),
+    CALL(63, IoCheckShareAccess),
+    CALL(64, IoCompletionObjectType),
+    CALL(65, IoCreateDevice),
+    CALL(66, IoCreateFile),
+    CALL(67, IoCreateSymbolicLink),
+    CALL(68, IoDeleteDevice),
+    CALL(69, IoDeleteSymbolicLink),
+    CALL(70, IoDeviceObjectType),
+    CALL(71, IoFileObjectType),
+    CALL(72, IoFreeIrp),
+    CALL(73, IoInitializeIrp),
+    CALL(74, IoInvalidDeviceRequest),
+    CALL(75, IoQueryFileInformation),
+    CALL(76, IoQueryVolumeInformation),
+    CALL(77, IoQueueThreadIrp),
+    CALL(78, IoRemoveShareAccess),
+    CALL(79, IoSetIoCompletion),
+    CALL(80, IoSetShareAccess),
+    CALL(81, IoStartNextPacket),
+    CALL(82, IoStartNextPacketByKey),
+    CALL(83, IoStartPacket),
+    CALL(84, IoSynchronousDeviceIoControlRequest),
+    CALL(85, IoSynchronousFsdRequest),
+    CALL(86, IofCallDriver),
+    CALL(87, IofCompleteRequest),
+    CALL(88, KdDebuggerEnabled),
+    CALL(89, KdDebuggerNotPresent),
+    CALL(90, IoDismountVolume),
+    CALL(91, IoDismountVolumeByName),
+    CALL(92, KeAlertResumeThread),
+    CALL(93, KeAlertThread),
+    CALL(94, KeBoostPriorityThread),
+    CALL(95, KeBugCheck),
+    CALL(96, KeBugCheckEx),
+    CALL(97, KeCancelTimer),
+    CALL(98, KeConnectInterrupt),
+    CALL(99, KeDelayExecutionThread),
+    CALL(100, KeDisconnectInterrupt),
+    CALL(101, KeEnterCriticalRegion),
+    CALL(102, MmGlobalData),
+    CALL(103, KeGetCurrentIrql),
+    CALL(104, KeGetCurrentThread),
+    CALL(105, KeInitializeApc),
+    CALL(106, KeInitializeDeviceQueue),
+    CALL(107, KeInitializeDpc),
+    CALL(108, KeInitializeEvent),
+    CALL(109, KeInitializeInterrupt),
+    CALL(110, KeInitializeMutant),
+    CALL(111, KeInitializeQueue),
+    CALL(112, KeInitializeSemaphore),
+    CALL(113, KeInitializeTimerEx),
+    CALL(114, KeInsertByKeyDeviceQueue),
+    CALL(115, KeInsertDeviceQueue),
+    CALL(116, KeInsertHeadQueue),
+    CALL(117, KeInsertQueue),
+    CALL(118, KeInsertQueueApc),
+    CALL(119, KeInsertQueueDpc),
+    CALL(120, KeInterruptTime),
+    CALL(121, KeIsExecutingDpc),
+    CALL(122, KeLeaveCriticalRegion),
+    CALL(123, KePulseEvent),
+    CALL(124, KeQueryBasePriorityThread),
+    CALL(125, KeQueryInterruptTime),
+    CALL(126, KeQueryPerformanceCounter),
+    CALL(127, KeQueryPerformanceFrequency),
+    CALL(128, KeQuerySystemTime),
+    CALL(129, KeRaiseIrqlToDpcLevel),
+    CALL(130, KeRaiseIrqlToSynchLevel),
+    CALL(131, KeReleaseMutant),
+    CALL(132, KeReleaseSemaphore),
+    CALL(133, KeRemoveByKeyDeviceQueue),
+    CALL(134, KeRemoveDeviceQueue),
+    CALL(135, KeRemoveEntryDeviceQueue),
+    CALL(136, KeRemoveQueue),
+    CALL(137, KeRemoveQueueDpc),
+    CALL(138, KeResetEvent),
+    CALL(139, KeRestoreFloatingPointState),
+    CALL(140, KeResumeThread),
+    CALL(141, KeRundownQueue),
+    CALL(142, KeSaveFloatingPointState),
+    CALL(143, KeSetBasePriorityThread),
+    CALL(144, KeSetDisableBoostThread),
+    CALL(145, KeSetEvent),
+    CALL(146, KeSetEventBoostPriority),
+    CALL(147, KeSetPriorityProcess),
+    CALL(148, KeSetPriorityThread),
+    CALL(149, KeSetTimer),
+    CALL(150, KeSetTimerEx),
+    CALL(151, KeStallExecutionProcessor),
+    CALL(152, KeSuspendThread),
+    CALL(153, KeSynchronizeExecution),
+    CALL(154, KeSystemTime),
+    CALL(155, KeTestAlertThread),
+    CALL(156, KeTickCount),
+    CALL(157, KeTimeIncrement),
+    CALL(158, KeWaitForMultipleObjects),
+    CALL(159, KeWaitForSingleObject),
+    CALL(160, KfRaiseIrql),
+    CALL(161, KfLowerIrql),
+    CALL(162, KiBugCheckData),
+    CALL(163, KiUnlockDispatcherDatabase),
+    CALL(164, LaunchDataPage),
+    CALL(165, MmAllocateContiguousMemory),
+    CALL(166, MmAllocateContiguousMemoryEx),
+    CALL(167, MmAllocateSystemMemory),
+    CALL(168, MmClaimGpuInstanceMemory),
+    CALL(169, MmCreateKernelStack),
+    CALL(170, MmDeleteKernelStack),
+    CALL(171, MmFreeContiguousMemory),
+    CALL(172, MmFreeSystemMemory),
+    CALL(173, MmGetPhysicalAddress),
+    CALL(174, MmIsAddressValid),
+    CALL(175, MmLockUnlockBufferPages),
+    CALL(176, MmLockUnlockPhysicalPage),
+    CALL(177, MmMapIoSpace),
+    CALL(178, MmPersistContiguousMemory),
+    CALL(179, MmQueryAddressProtect),
+    CALL(180, MmQueryAllocationSize),
+    CALL(181, MmQueryStatistics),
+    CALL(182, MmSetAddressProtect),
+    CALL(183, MmUnmapIoSpace),
+    CALL(184, NtAllocateVirtualMemory),
+    CALL(185, NtCancelTimer),
+    CALL(186, NtClearEvent),
+    CALL(187, NtClose),
+    CALL(188, NtCreateDirectoryObject),
+    CALL_WITH(189, NtCreateEvent),
+    CALL_WITH(190, NtCreateFile),
+    CALL_WITH(191, NtCreateIoCompletion),
+    CALL_WITH(192, NtCreateMutant),
+    CALL_WITH(193, NtCreateSemaphore),
+    CALL_WITH(194, NtCreateTimer),
+    CALL_WITH(195, NtDeleteFile),
+    CALL_WITH(196, NtDeviceIoControlFile),
+    CALL(197, NtDuplicateObject),
+    CALL(198, NtFlushBuffersFile),
+    CALL(199, NtFreeVirtualMemory),
+    CALL_WITH(200, NtFsControlFile),
+    CALL(201, NtOpenDirectoryObject),
+    CALL_WITH(202, NtOpenFile),
+    CALL_WITH(203, NtOpenSymbolicLinkObject),
+    CALL(204, NtProtectVirtualMemory),
+    CALL(205, NtPulseEvent),
+    CALL(206, NtQueueApcThread),
+    CALL_WITH(207, NtQueryDirectoryFile),
+    CALL(208, NtQueryDirectoryObject),
+    CALL(209, NtQueryEvent),
+    CALL_WITH(210, NtQueryFullAttributesFile),
+    CALL_WITH(211, NtQueryInformationFile),
+    CALL(212, NtQueryIoCompletion),
+    CALL(213, NtQueryMutant),
+    CALL(214, NtQuerySemaphore),
+    CALL(215, NtQuerySymbolicLinkObject),
+    CALL(216, NtQueryTimer),
+    CALL(217, NtQueryVirtualMemory),
+    CALL_WITH(218, NtQueryVolumeInformationFile),
+    CALL_WITH(219, NtReadFile),
+    CALL(220, NtReadFileScatter),
+    CALL(221, NtReleaseMutant),
+    CALL(222, NtReleaseSemaphore),
+    CALL(223, NtRemoveIoCompletion),
+    CALL(224, NtResumeThread),
+    CALL(225, NtSetEvent),
+    CALL_WITH(226, NtSetInformationFile),
+    CALL(227, NtSetIoCompletion),
+    CALL(228, NtSetSystemTime),
+    CALL(229, NtSetTimerEx),
+    CALL(230, NtSignalAndWaitForSingleObjectEx),
+    CALL(231, NtSuspendThread),
+    CALL(232, NtUserIoApcDispatcher),
+    CALL(233, NtWaitForSingleObject),
+    CALL(234, NtWaitForSingleObjectEx),
+    CALL(235, NtWaitForMultipleObjectsEx),
+    CALL_WITH(236, NtWriteFile),
+    CALL(237, NtWriteFileGather),
+    CALL(238, NtYieldExecution),
+    CALL(239, ObCreateObject),
+    CALL(240, ObDirectoryObjectType),
+    CALL(241, ObInsertObject),
+    CALL(242, ObMakeTemporaryObject),
+    CALL(243, ObOpenObjectByName),
+    CALL(244, ObOpenObjectByPointer),
+    CALL(245, ObpObjectHandleTable),
+    CALL(246, ObReferenceObjectByHandle),
+    CALL(247, ObReferenceObjectByName),
+    CALL(248, ObReferenceObjectByPointer),
+    CALL(249, ObSymbolicLinkObjectType),
+    CALL(250, ObfDereferenceObject),
+    CALL(251, ObfReferenceObject),
+    CALL(252, PhyGetLinkState),
+    CALL(253, PhyInitialize),
+    CALL(254, PsCreateSystemThread),
+    CALL(255, PsCreateSystemThreadEx),
+    CALL(256, PsQueryStatistics),
+    CALL(257, PsSetCreateThreadNotifyRoutine),
+    CALL(258, PsTerminateSystemThread),
+    CALL(259, PsThreadObjectType),
+    CALL(260, RtlAnsiStringToUnicodeString),
+    CALL(261, RtlAppendStringToString),
+    CALL(262, RtlAppendUnicodeStringToString),
+    CALL(263, RtlAppendUnicodeToString),
+    CALL(264, RtlAssert),
+    CALL(265, RtlCaptureContext),
+    CALL(266, RtlCaptureStackBackTrace),
+    CALL(267, RtlCharToInteger),
+    CALL(268, RtlCompareMemory),
+    CALL(269, RtlCompareMemoryUlong),
+    CALL(270, RtlCompareString),
+    CALL(271, RtlCompareUnicodeString),
+    CALL(272, RtlCopyString),
+    CALL(273, RtlCopyUnicodeString),
+    CALL(274, RtlCreateUnicodeString),
+    CALL(275, RtlDowncaseUnicodeChar),
+    CALL(276, RtlDowncaseUnicodeString),
+    CALL(277, RtlEnterCriticalSection),
+    CALL(278, RtlEnterCriticalSectionAndRegion),
+    CALL(279, RtlEqualString),
+    CALL(280, RtlEqualUnicodeString),
+    CALL(281, RtlExtendedIntegerMultiply),
+    CALL(282, RtlExtendedLargeIntegerDivide),
+    CALL(283, RtlExtendedMagicDivide),
+    CALL(284, RtlFillMemory),
+    CALL(285, RtlFillMemoryUlong),
+    CALL(286, RtlFreeAnsiString),
+    CALL(287, RtlFreeUnicodeString),
+    CALL(288, RtlGetCallersAddress),
+    CALL(289, RtlInitAnsiString),
+    CALL(290, RtlInitUnicodeString),
+    CALL(291, RtlInitializeCriticalSection),
+    CALL(292, RtlIntegerToChar),
+    CALL(293, RtlIntegerToUnicodeString),
+    CALL(294, RtlLeaveCriticalSection),
+    CALL(295, RtlLeaveCriticalSectionAndRegion),
+    CALL(296, RtlLowerChar),
+    CALL(297, RtlMapGenericMask),
+    CALL(298, RtlMoveMemory),
+    CALL(299, RtlMultiByteToUnicodeN),
+    CALL(300, RtlMultiByteToUnicodeSize),
+    CALL(301, RtlNtStatusToDosError),
+    CALL(302, RtlRaiseException),
+    CALL(303, RtlRaiseStatus),
+    CALL(304, RtlTimeFieldsToTime),
+    CALL(305, RtlTimeToTimeFields),
+    CALL(306, RtlTryEnterCriticalSection),
+    CALL(307, RtlUlongByteSwap),
+    CALL(308, RtlUnicodeStringToAnsiString),
+    CALL(309, RtlUnicodeStringToInteger),
+    CALL(310, RtlUnicodeToMultiByteN),
+    CALL(311, RtlUnicodeToMultiByteSize),
+    CALL(312, RtlUnwind),
+    CALL(313, RtlUpcaseUnicodeChar),
+    CALL(314, RtlUpcaseUnicodeString),
+    CALL(315, RtlUpcaseUnicodeToMultiByteN),
+    CALL(316, RtlUpperChar),
+    CALL(317, RtlUpperString),
+    CALL(318, RtlUshortByteSwap),
+    CALL(319, RtlWalkFrameChain),
+    CALL(320, RtlZeroMemory),
+    CALL(321, XboxEEPROMKey),
+    CALL(322, XboxHardwareInfo),
+    CALL(323, XboxHDKey),
+    CALL(324, XboxKrnlVersion),
+    CALL(325, XboxSignatureKey),
+    CALL(326, XeImageFileName),
+    CALL(327, XeLoadSection),
+    CALL(328, XeUnloadSection),
+    CALL(329, READ_PORT_BUFFER_UCHAR),
+    CALL(330, READ_PORT_BUFFER_USHORT),
+    CALL(331, READ_PORT_BUFFER_ULONG),
+    CALL(332, WRITE_PORT_BUFFER_UCHAR),
+    CALL(333, WRITE_PORT_BUFFER_USHORT),
+    CALL(334, WRITE_PORT_BUFFER_ULONG),
+    CALL(335, XcSHAInit),
+    CALL(336, XcSHAUpdate),
+    CALL(337, XcSHAFinal),
+    CALL(338, XcRC4Key),
+    CALL(339, XcRC4Crypt),
+    CALL(340, XcHMAC),
+    CALL(341, XcPKEncPublic),
+    CALL(342, XcPKDecPrivate),
+    CALL(343, XcPKGetKeyLen),
+    CALL(344, XcVerifyPKCS1Signature),
+    CALL(345, XcModExp),
+    CALL(346, XcDESKeyParity),
+    CALL(347, XcKeyTable),
+    CALL(348, XcBlockCrypt),
+    CALL(349, XcBlockCryptCBC),
+    CALL(350, XcCryptService),
+    CALL(351, XcUpdateCrypto),
+    CALL(352, RtlRip),
+    CALL(353, XboxLANKey),
+    CALL(354, XboxAlternateSignatureKeys),
+    CALL(355, XePublicKeyData),
+    CALL(356, HalBootSMCVideoMode),
+    CALL(357, IdexChannelObject),
+    CALL(358, HalIsResetOrShutdownPending),
+    CALL(359, IoMarkIrpMustComplete),
+    CALL(360, HalInitiateShutdown),
+    CALL(361, RtlSnprintf),
+    CALL(362, RtlSprintf),
+    CALL(363, RtlVsnprintf),
+    CALL(364, RtlVsprintf),
+    CALL(365, HalEnableSecureTrayEject),
+    CALL(366, HalWriteSMCScratchRegister),
+    CALL(367, MmDbgAllocateMemory),
+    CALL(368, MmDbgFreeMemory),
+    CALL(369, MmDbgQueryAvailablePages),
+    CALL(370, MmDbgReleaseAddress),
+    CALL(371, MmDbgWriteCheck),
 };
 
 #undef CALL_WITH
 #undef CALL
 
+constexpr bool EveryRowSitsAtItsOrdinal() {
+  for (uint32_t i = 0; i < kCallCount; ++i) {
+    if (kCallCatalogue[i].ordinal != i + 1) return false;
+  }
+  return true;
+}
+static_assert(EveryRowSitsAtItsOrdinal(), "a catalogue row is out of place");
+
+// The facts the record loop needs before it reads a payload, indexed by
+// ordinal (row 0 unused).
+constexpr std::array<CallShape, kCallCount + 1> kCallShapes = [] {
+  std::array<CallShape, kCallCount + 1> shapes{};
+  for (const CallEntry& call : kCallCatalogue) {
+    CallShape& shape = shapes[call.ordinal];
+    for (const ArgDescriptor& descriptor : call.descriptors) {
+      if (LeadsToSideBlock(descriptor.type)) shape.reads_side_blocks = true;
+    }
+    shape.one_raw_dump = call.descriptors.size() == 1 && ArgWidth(call.descriptors[0].type) == 0;
+  }
+  return shapes;
+}();
+
 }  // namespace
 
 const CallEntry& LookUpCall(uint32_t ordinal) { return kCallCatalogue[ordinal - 1]; }
+
+const CallShape& ShapeOfCall(uint32_t ordinal) { return kCallShapes[ordinal]; }
 
 }  // namespace callsift

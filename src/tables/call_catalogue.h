@@ -10,6 +10,7 @@
 namespace callsift {
 
 struct CallEntry {
+  uint32_t ordinal;
   std::string_view name;
   std::span<const ArgDescriptor> descriptors;
 };
@@ -26,5 +27,17 @@ inline constexpr bool IsKnownOrdinal(uint32_t ordinal) {
 
 // The entry of a known ordinal (see IsKnownOrdinal).
 const CallEntry& LookUpCall(uint32_t ordinal);
+
+// What the record loop needs to know of a call before it reads the payload,
+// derived from its argument list when the catalogue is compiled.
+struct CallShape {
+  // Pointer arguments lead to side blocks; only these calls carry strings.
+  bool reads_side_blocks = false;
+  // The list is one raw dump of every argument byte (almost every call).
+  bool one_raw_dump = false;
+};
+
+// The shape of a known ordinal.
+const CallShape& ShapeOfCall(uint32_t ordinal);
 
 }  // namespace callsift

@@ -136,6 +136,29 @@ const std::span<const NameRow> CreateOptionNames = kCreateOptionNames;
 const std::span<const NameRow> ObjectFlagNames = kObjectFlagNames;
 const std::span<const NameRow> FileInformationClassNames = kFileInformationClassNames;
 
+const NameTable AccessFlagTable{kAccessFlagNames, NameRule::kFlags};
+const NameTable DispositionTable{kDispositionNames, NameRule::kFlags};
+const NameTable CreateOptionTable{kCreateOptionNames, NameRule::kFlags};
+const NameTable ObjectFlagTable{kObjectFlagNames, NameRule::kFlags};
+const NameTable FileInformationClassTable{kFileInformationClassNames, NameRule::kExactMatch};
+
+const NameTable* NameTableOf(ArgType type) {
+  switch (type) {
+    case ArgAccessMask:
+      return &AccessFlagTable;
+    case ArgDisposition:
+      return &DispositionTable;
+    case ArgCreateOptions:
+      return &CreateOptionTable;
+    case ArgObjectFlags:
+      return &ObjectFlagTable;
+    case ArgInfoClass:
+      return &FileInformationClassTable;
+    default:
+      return nullptr;
+  }
+}
+
 const std::span<const ArgDescriptor> StringFields = kStringFields;
 const std::span<const ArgDescriptor> ObjectAttributesFields = kObjectAttributesFields;
 const std::span<const ArgDescriptor> LeftoverArgs = kLeftoverArgs;

@@ -16,6 +16,17 @@ extern const std::span<const NameRow> CreateOptionNames;          // 26 rows
 extern const std::span<const NameRow> ObjectFlagNames;            // 6 rows
 extern const std::span<const NameRow> FileInformationClassNames;  // 41 rows
 
+// The same tables with the rule each is read by.
+extern const NameTable AccessFlagTable;
+extern const NameTable DispositionTable;
+extern const NameTable CreateOptionTable;
+extern const NameTable ObjectFlagTable;
+extern const NameTable FileInformationClassTable;
+
+// The table that names the values of a type; null for a type whose values
+// are not named.
+const NameTable* NameTableOf(ArgType type);
+
 // A counted string: Length, MaximumLength, Buffer (8 bytes).
 extern const std::span<const ArgDescriptor> StringFields;
 // An object attributes structure: RootDirectory, ObjectName, Attributes (12 bytes).

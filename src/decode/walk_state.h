@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "decode/call_log.h"
-#include "decode/name_text_cache.h"
-#include "driver/report_line.h"
 
 namespace callsift {
 
@@ -38,15 +36,11 @@ class BlockBuffers {
   std::deque<BlockLevel> levels_;  // a deque keeps levels in place as it grows
 };
 
-struct WalkContext {
-  ReportLine& line;
+struct WalkState {
   LogReader& log;
   BlockBuffers& blocks;
-  bool strings_only = false;
-  size_t depth = 0;        // side blocks being rendered around the current walk
+  size_t depth = 0;        // side blocks being walked around the current walk
   bool log_ended = false;  // a side block ran past the end of the log
-  // Name texts met earlier in the log; none means every text is looked up.
-  NameTextCache* names = nullptr;
 };
 
 }  // namespace callsift

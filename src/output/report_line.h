@@ -15,8 +15,8 @@
 #include <memory>
 #include <string_view>
 
-#include "driver/hex_text.h"
-#include "driver/output_sink.h"
+#include "output/hex_text.h"
+#include "output/output_sink.h"
 
 namespace callsift {
 
@@ -58,8 +58,6 @@ class ReportLine {
 
   explicit ReportLine(OutputSink& sink);
 
-  // While off, every gated primitive below appends nothing.
-  bool emit_enabled = true;
   // Set by AppendQuoted: the line carries a string.
   bool string_seen = false;
 
@@ -69,35 +67,9 @@ class ReportLine {
     string_seen = false;
   }
 
-  // Gated primitives.
-  void AppendText(std::string_view text) {
-    if (emit_enabled) AppendTextAlways(text);
-  }
-  void AppendChar(char c) {
-    if (emit_enabled) AppendCharAlways(c);
-  }
-  void AppendHex8(uint8_t byte) {
-    if (emit_enabled) PutHexPair(Extend(2), byte);
-  }
-  // The digits of a little-endian 16-bit value, most significant first.
-  // Reports the 2 bytes it covers, written or not.
-  int AppendHex16(const uint8_t* bytes) {
-    if (emit_enabled) {
-      char* out = Extend(4);
-      PutHexPair(out, bytes[1]);
-      PutHexPair(out + 2, bytes[0]);
-    }
-    return 2;
-  }
-  // The digits of a little-endian 32-bit value, most significant first.
-  void AppendHex32(const uint8_t* bytes) {
-    if (emit_enabled) PutHexQuad(Extend(8), bytes[3], bytes[2], bytes[1], bytes[0]);
-  }
-
-  // Ungated primitives.
-  void AppendCharAlways(char c) { *Extend(1) = c; }
-  // A double quote, the text, a double quote, whatever emit_enabled says;
-  // sets string_seen.
+  void AppendText(std::string_view text) { PutText(Extend(text.size()), text); }
+  void AppendChar(char c) { *Extend(1) = c; }
+  // A double quote, the text, a double quote; sets string_seen.
   void AppendQuoted(std::string_view text) {
     char* out = Reserve(text.size() + 2);
     *out++ = '"';
@@ -129,12 +101,6 @@ class ReportLine {
   // Adds the characters written from Reserve's pointer up to `end`.
   void CommitTo(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
 
-  // Ends the line with a line feed and keeps it for output. False when the
-  // sink failed.
-  bool WriteLine() {
-    AppendCharAlways('\n');
-    return KeepLine();
-  }
   // Keeps the line, which already ends with its line feed, for output.
   bool KeepLine() {
     committed_ = size_;
@@ -164,7 +130,6 @@ class ReportLine {
   std::string_view Line() const { return {data_.get() + committed_, size_ - committed_}; }
 
  private:
-  void AppendTextAlways(std::string_view text) { PutText(Extend(text.size()), text); }
   void Grow(size_t count);
 
   OutputSink& sink_;

@@ -1,4 +1,4 @@
-#include "driver/report_line.h"
+#include "output/report_line.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "decode/arg_walker.h"
+#include "decode/arg_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -83,11 +83,9 @@ TEST(ArgWalkerTest, CommaRuleLeftoversAndDispatch) {
   for (const WalkCase& c : cases) {
     const WalkOutput normal = RenderArgs(c.list, c.args);
     EXPECT_EQ(normal.text, c.text) << c.name;
-    EXPECT_TRUE(normal.emit_enabled_after) << c.name;
     // Strings-only mode drops every argument text that is not a string.
     const WalkOutput strings_only = RenderArgs(c.list, c.args, {}, true);
     EXPECT_EQ(strings_only.text, "") << c.name;
-    EXPECT_TRUE(strings_only.emit_enabled_after) << c.name;
     EXPECT_FALSE(strings_only.string_seen) << c.name;
   }
 }

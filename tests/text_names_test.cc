@@ -1,8 +1,9 @@
+#include "output/text_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "decode/named_value_renderers.h"
 #include "tables/value_tables.h"
 
 namespace callsift {
@@ -94,15 +95,6 @@ TEST(NamedValueTest, ExactMatchRuleNamesOneClass) {
   for (uint32_t value = 1; value <= 41; ++value) {
     EXPECT_EQ(FileInformationClassNames[value - 1].value, value);
   }
-}
-
-TEST(NamedValueTest, NothingIsWrittenWhileEmitIsOff) {
-  StringSink sink;
-  ReportLine line(sink);
-  line.emit_enabled = false;
-  RenderFlagNames(line, 0xFFFFFFFF, AccessFlagNames);
-  RenderEnumName(line, 1, FileInformationClassNames);
-  EXPECT_EQ(line.Line(), "");
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The walk over a run of argument bytes, steered by a descriptor list, and
+// over the side blocks that its pointers lead to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "decode/walk_output.h"
+#include "decode/walk_state.h"
+#include "tables/arg_types.h"
+#include "tables/value_tables.h"
+
+namespace callsift {
+
+// Reads the next side block (a 32-bit length and that many bytes) into the
+// buffer of the current nesting level. Empty when the log ends inside the
+// block; state.log_ended is then set.
+inline std::optional<std::span<const uint8_t>> ReadSideBlock(WalkState& state) {
+  BlockLevel& level = state.blocks.Level(state.depth);
+  uint32_t length = 0;
+  std::span<const uint8_t> block;
+  // Structure blocks are a few words: copied in one fixed move when the
+  // log's buffer holds them, instead of through the growable buffer.
+  if (!state.log.ReadLogWord(length) ||
+      !state.log.ReadLogCopy(length, level.short_block, level.bytes, block)) {
+    state.log_ended = true;
+    return std::nullopt;
+  }
+  return block;
+}
+
+template <ArgumentOutput Output>
+void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
+                   std::span<const uint8_t> bytes);
+
+// The next side block walked with a structure's field list. A block shorter
+// than its structure is walked like short argument bytes: the fields that
+// fit, then the rest as leftover bytes.
+template <ArgumentOutput Output>
+void WalkStructBlock(WalkState& state, Output& out, std::span<const ArgDescriptor> fields) {
+  out.BeginBlock();
+  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(state);
+  if (!block) return;
+  ++state.depth;
+  WalkArguments(state, out, fields, *block);
+  --state.depth;
+  if (!state.log_ended) out.EndBlock();
+}
+
+// The next side block as a string: its text runs to the first NUL or to the
+// end of the block, and the bytes behind a NUL are consumed all the same.
+// The text is read where it lies in the log's buffer when it can be, and
+// lasts until the next read.
+template <ArgumentOutput Output>
+void WalkStringBlock(WalkState& state, Output& out) {
+  std::span<const uint8_t> block;
+  uint32_t length = 0;
+  if (!state.log.ReadLogWord(length) ||
+      !state.log.ReadLogRun(length, state.blocks.Level(state.depth).bytes, block)) {
+    state.log_ended = true;
+    return;
+  }
+  const char* text = reinterpret_cast<const char*>(block.data());
+  const void* nul = block.empty() ? nullptr : std::memchr(text, '\0', block.size());
+  const size_t size =
+      nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : block.size();
+  out.String(std::string_view(text, size));
+}
+
+// One argument from the bytes at the cursor; gives the number of argument
+// bytes it took (side block bytes never count).
+template <ArgumentOutput Output>
+size_t WalkArgument(WalkState& state, Output& out, const ArgDescriptor& descriptor,
+                    std::span<const uint8_t> bytes) {
+  const size_t width = ArgWidth(descriptor.type);
+  if (width == 0) {
+    out.Raw(descriptor, bytes);
+    return bytes.size();
+  }
+  const uint8_t* b = bytes.data();
+  const uint32_t value = width == 1   ? uint32_t{b[0]}
+                         : width == 2 ? uint32_t{b[0]} | uint32_t{b[1]} << 8
+                                      : LoadLe32(b);
+  out.Number(descriptor, value, width);
+  if (width < 4 || descriptor.type == ArgUlong) return width;
+
+  switch (descriptor.type) {
+    case ArgObjectAttributes:
+      if (value != 0) WalkStructBlock(state, out, ObjectAttributesFields);
+      break;
+    case ArgString:
+      if (value != 0) WalkStructBlock(state, out, StringFields);
+      break;
+    case ArgStringBuffer:
+      if (value != 0) WalkStringBlock(state, out);
+      break;
+    default:
+      if (const NameTable* table = NameTableOf(descriptor.type)) out.Names(*table, value);
+      break;
+  }
+  return width;
+}
+
+// Every described argument, a separator between two that have bytes behind
+// them, and the bytes that no descriptor covered as one leftover raw dump.
+// If the log ends inside a side block, state.log_ended is set and the walk
+// stops.
+template <ArgumentOutput Output>
+void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
+                   std::span<const uint8_t> bytes) {
+  size_t cursor = 0;
+  for (const ArgDescriptor& descriptor : descriptors) {
+    // Bytes too few for a fixed-width descriptor are not taken by it: the
+    // walk stops describing, and what is left goes to the leftover dump
+    // below, so nothing beyond the bytes is read and nothing is dropped.
+    if (ArgWidth(descriptor.type) > bytes.size() - cursor) break;
+    cursor += WalkArgument(state, out, descriptor, bytes.subspan(cursor));
+    if (state.log_ended) return;
+    if (cursor != bytes.size()) out.Separator();
+  }
+  if (cursor != bytes.size()) WalkArgument(state, out, LeftoverArgs[0], bytes.subspan(cursor));
+}
+
+}  // namespace callsift

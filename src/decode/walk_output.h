@@ -1,0 +1,80 @@
+// What the walk over a log tells an output format. The walk reads records,
+// arguments and side blocks and names the pieces it meets; an output writes
+// them in its own syntax (the text report, JSON Lines) or counts them (the
+// summary). Punctuation lives in the outputs, never in the walk.
+//
+// Outputs are template parameters of the walk, so that in the hot path the
+// calls are inlined.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "tables/arg_types.h"
+
+namespace callsift {
+
+// The fixed part of a record: where it lies, its header words, and the call.
+struct RecordFrame {
+  uint64_t offset = 0;  // of the record's first byte in the log
+  uint32_t word1 = 0;
+  uint32_t word2 = 0;
+  bool has_leading = false;  // the payload holds a leading word
+  uint32_t leading = 0;
+  uint32_t ordinal = 0;
+  std::string_view name;
+};
+
+// The operations, in the order the walk makes them for one record:
+//   BeginRecord(frame)
+//   then for each argument, with Separator() between two of them:
+//     Number(descriptor, value, width)     a fixed-width argument (1, 2 or 4 bytes),
+//       Names(table, value)                then its names, for a named type,
+//       BeginBlock() ... EndBlock()        or the structure block it points to, whose
+//                                          fields are arguments in turn,
+//       String(text)                       or the string block it points to;
+//     Raw(descriptor, bytes)               a raw dump, possibly empty
+//   then EndRecord(), which gives false when the output could not be written,
+//   or DropRecord() when the log ended inside the record.
+// Finish() ends the run and gives false when the output could not be written.
+template <typename T>
+concept ArgumentOutput = requires(T out, const ArgDescriptor& descriptor, uint32_t value,
+                                  size_t width, const NameTable& table,
+                                  std::span<const uint8_t> bytes, std::string_view text) {
+  out.Number(descriptor, value, width);
+  out.Names(table, value);
+  out.BeginBlock();
+  out.EndBlock();
+  out.String(text);
+  out.Raw(descriptor, bytes);
+  out.Separator();
+};
+
+template <typename T>
+concept RecordOutput = ArgumentOutput<T> && requires(T out, const RecordFrame& frame) {
+  out.BeginRecord(frame);
+  { out.EndRecord() } -> std::same_as<bool>;
+  out.DropRecord();
+  { out.Finish() } -> std::same_as<bool>;
+};
+
+// Takes every operation and writes nothing: the walk over records that a
+// call filter leaves out, which must still read their side blocks.
+struct NullOutput {
+  void BeginRecord(const RecordFrame&) {}
+  void Number(const ArgDescriptor&, uint32_t, size_t) {}
+  void Names(const NameTable&, uint32_t) {}
+  void BeginBlock() {}
+  void EndBlock() {}
+  void String(std::string_view) {}
+  void Raw(const ArgDescriptor&, std::span<const uint8_t>) {}
+  void Separator() {}
+  bool EndRecord() { return true; }
+  void DropRecord() {}
+  bool Finish() { return true; }
+};
+
+}  // namespace callsift

@@ -1,0 +1,133 @@
+// The text report's fast path for the bulk of a log: runs of records of
+// calls whose argument list is one raw dump of a few words, written line
+// after line with the read position and the output pointer in locals,
+// instead of through the walk record by record. Their text is the walk's
+// text byte for byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "decode/call_filter.h"
+#include "decode/call_log.h"
+#include "output/hex_text.h"
+#include "output/report_line.h"
+#include "tables/call_catalogue.h"
+
+namespace callsift {
+
+// "0x", eight digits and a blank: a header word or the leading word.
+inline constexpr size_t kFrameWordSize = 11;
+
+// Argument bytes that a one-raw-dump line writes in fixed steps whatever
+// their count: the steps read on into the run's slack, and write on over the
+// room of ");" and the line end and into the line's scribble room.
+inline constexpr size_t kShortDump = 24;
+static_assert(kShortDump <= LogReader::kRunSlack);
+static_assert(RawTextSize(kShortDump) <= 3 + ReportLine::kScribbleRoom);
+
+// "Name(" and the dump's "label=" of a one-raw-dump call, padded with NULs so
+// that it can be copied in one fixed move (the longest name and label take
+// 48); the padding lands where the dump follows, or in the scribble room.
+struct DumpCallText {
+  std::array<char, 48> text{};
+  uint8_t size = 0;  // 0: the call takes the walk
+};
+static_assert(sizeof(DumpCallText::text) <= 3 + ReportLine::kScribbleRoom);
+
+// The texts of every one-raw-dump call, by ordinal.
+const std::array<DumpCallText, kCallCount + 1>& DumpCallTexts();
+
+// ")" , ";" and the line end ("\n" or "\r\n"), padded to a fixed move.
+struct LineClose {
+  char text[4];
+  uint8_t size;
+};
+LineClose LineCloseFor(std::string_view line_end);
+
+// The length of the line of a call whose list is one raw dump.
+constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
+                                 const LineClose& close) {
+  return 3 * kFrameWordSize + call.size + RawTextSize(payload_size - 4) + close.size;
+}
+
+// Writes the whole line of a call whose list is one raw dump, in one piece:
+// the three words, the name and label, the dump, and the close. Gives the
+// end. Needs room for RawDumpLineSize characters and kScribbleRoom more;
+// when the dump is short, kShortDump argument bytes are read whatever their
+// count.
+[[gnu::always_inline]] inline char* PutRawDumpLine(char* out, uint32_t header_word1,
+                                                   uint32_t header_word2, const DumpCallText& call,
+                                                   const uint8_t* payload, size_t payload_size,
+                                                   const LineClose& close) {
+  const size_t raw_size = payload_size - 4;
+  // The prefixes and blanks of the three words in one move, then their digits.
+  static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
+  std::memcpy(out, kFrame, 3 * kFrameWordSize);
+  PutHex32(out + 2, header_word1);
+  PutHex32(out + kFrameWordSize + 2, header_word2);
+  PutHex32(out + 2 * kFrameWordSize + 2, LoadLe32(payload));
+  out += 3 * kFrameWordSize;
+  std::memcpy(out, call.text.data(), call.text.size());  // the padding is overwritten below
+  out += call.size;
+  const uint8_t* args = payload + 4;
+  if (raw_size <= kShortDump) {
+    // The usual few argument words: always six groups, with no branch on the
+    // count. What lies past the dump's end (read from the run's slack) is
+    // overwritten by the close, or by the next line.
+    for (size_t group = 0; group < kShortDump / 4; ++group) {
+      PutHexQuad(out + 9 * group, args[4 * group], args[4 * group + 1], args[4 * group + 2],
+                 args[4 * group + 3]);
+      out[9 * group + 8] = ' ';
+    }
+    out += RawTextSize(raw_size);
+  } else {
+    out = PutRawText(out, args, raw_size);
+  }
+  std::memcpy(out, close.text, 4);
+  return out + close.size;
+}
+
+// The longest line of a short-dump record.
+inline constexpr size_t kShortDumpLineSize =
+    3 * kFrameWordSize + sizeof(DumpCallText::text) + RawTextSize(kShortDump) + 4;
+static_assert(kShortDumpLineSize + ReportLine::kScribbleRoom <= ReportLine::kLineStartCapacity);
+
+// Writes the lines of the records ahead as long as each is a shown call
+// whose list is one raw dump of at most kShortDump argument bytes and the
+// log's buffer holds it whole; counts them into `records`. Gives false when
+// the sink failed.
+inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilter& calls,
+                                const LineClose& close, uint64_t& records) {
+  const std::array<DumpCallText, kCallCount + 1>& texts = DumpCallTexts();
+  const std::span<const uint8_t> held = log.Held();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  char* const first = line.StartLines();
+  char* out = first;
+  const char* const flush_point = line.FlushPoint();
+  uint64_t written = 0;
+  // The four record words and at least the leading word.
+  while (in_end - in >= 20 && out < flush_point) {
+    const uint32_t ordinal = LoadLe32(in + 8);
+    const uint32_t payload_length = LoadLe32(in + 12);
+    if (!IsKnownOrdinal(ordinal)) break;
+    const DumpCallText& call = texts[ordinal];
+    if (call.size == 0 || payload_length < 4 || payload_length > 4 + kShortDump ||
+        payload_length > static_cast<size_t>(in_end - in) - 16 || !calls.Shows(ordinal)) {
+      break;
+    }
+    out = PutRawDumpLine(out, LoadLe32(in), LoadLe32(in + 4), call, in + 16, payload_length, close);
+    in += 16 + payload_length;
+    ++written;
+  }
+  if (out == first) return true;
+  records += written;
+  log.PassHeld(static_cast<size_t>(in - held.data()));
+  return line.KeepLinesTo(out);
+}
+
+}  // namespace callsift

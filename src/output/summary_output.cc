@@ -1,0 +1,230 @@
+#include "output/summary_output.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
+
+#include "output/json_text.h"
+
+namespace callsift {
+
+StringTable::StringTable(const StringTableLimits& limits) : limits_(limits) {}
+
+void StringTable::Add(std::string_view text) {
+  const std::string key(text);
+  if (const auto found = counts_.find(key); found != counts_.end()) {
+    ++found->second;
+    return;
+  }
+  if (counts_.size() < limits_.max_strings && text_bytes_ + text.size() <= limits_.max_text_bytes) {
+    counts_.emplace(key, 1);
+    text_bytes_ += text.size();
+    return;
+  }
+  ++unlisted_occurrences_;
+  if (NoteUnlisted(std::hash<std::string_view>{}(text) | 1)) ++unlisted_;
+}
+
+// Gives true when the fingerprint is new. The set holds at most half of its
+// slots; past that, new strings are no longer told apart.
+bool StringTable::NoteUnlisted(uint64_t hash) {
+  if (unlisted_seen_.empty()) {
+    size_t slots = 1024;
+    while (slots < 2 * limits_.max_unlisted_tracked) slots *= 2;
+    unlisted_seen_.assign(slots, 0);
+  }
+  const size_t mask = unlisted_seen_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    if (unlisted_seen_[slot] == hash) return false;
+    if (unlisted_seen_[slot] == 0) {
+      if (unlisted_ >= limits_.max_unlisted_tracked) {
+        unlisted_saturated_ = true;
+        return false;
+      }
+      unlisted_seen_[slot] = hash;
+      return true;
+    }
+  }
+}
+
+std::vector<StringTable::Row> StringTable::Rows() const {
+  std::vector<Row> rows;
+  rows.reserve(counts_.size());
+  for (const auto& [text, count] : counts_) rows.push_back({text, count});
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.count != b.count ? a.count > b.count : a.text < b.text;
+  });
+  return rows;
+}
+
+bool SummaryOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
+  const std::span<const uint8_t> held = log.Held();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  while (in_end - in >= 16) {
+    const uint32_t ordinal = LoadLe32(in + 8);
+    const uint32_t payload_length = LoadLe32(in + 12);
+    if (!IsKnownOrdinal(ordinal) || ShapeOfCall(ordinal).reads_side_blocks ||
+        payload_length > static_cast<size_t>(in_end - in) - 16) {
+      break;
+    }
+    if (!strings_only_ && options.calls.Shows(ordinal)) ++calls_[ordinal];
+    ++records;
+    in += 16 + payload_length;
+  }
+  log.PassHeld(static_cast<size_t>(in - held.data()));
+  return true;
+}
+
+std::string GroupedNumber(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
+}
+
+namespace {
+
+struct CallRow {
+  uint32_t ordinal;
+  uint64_t count;
+};
+
+std::vector<CallRow> CallRows(const SummaryOutput& summary, uint64_t& total) {
+  std::vector<CallRow> rows;
+  total = 0;
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    const uint64_t count = summary.calls()[ordinal];
+    if (count == 0) continue;
+    rows.push_back({ordinal, count});
+    total += count;
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const CallRow& a, const CallRow& b) { return a.count > b.count; });
+  return rows;
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string Hex32(uint64_t value) { return Format("0x%08" PRIX64, value); }
+
+// One sentence on how the run ended.
+std::string EndText(const RunEnd& end) {
+  const uint64_t bytes_read = end.end_offset - end.start_offset;
+  const std::string read =
+      GroupedNumber(end.loop.records) + " records and " + GroupedNumber(bytes_read) + " bytes read";
+  switch (end.loop.end) {
+    case LoopEnd::kRecordCut:
+      return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
+             ", which is not counted; " + read + ".";
+    case LoopEnd::kUnknownOrdinal:
+      return "Stopped at offset " + Hex32(end.loop.record_offset) + ": " + Hex32(end.loop.ordinal) +
+             " is not a kernel call ordinal (1 to " + std::to_string(kCallCount) + "); " + read +
+             ", " + GroupedNumber(end.bytes_unread) +
+             (end.unread_all_zero ? " bytes left unread, all zero." : " bytes left unread.");
+    default:
+      return "The log was read to its end; " + read + ".";
+  }
+}
+
+std::string_view EndReason(LoopEnd end) {
+  switch (end) {
+    case LoopEnd::kRecordCut:
+      return "record_cut";
+    case LoopEnd::kUnknownOrdinal:
+      return "unknown_ordinal";
+    default:
+      return "end_of_log";
+  }
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out(JsonStringRoom(text.size()), '\0');
+  out.resize(static_cast<size_t>(PutJsonString(out.data(), text) - out.data()));
+  return out;
+}
+
+}  // namespace
+
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end) {
+  uint64_t total = 0;
+  const std::vector<CallRow> rows = CallRows(summary, total);
+  const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
+  std::string text =
+      Format("%*s  %7s  %7s  %s\n", count_width, "calls", "share", "ordinal", "call");
+  for (const CallRow& row : rows) {
+    const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
+    text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
+    text += LookUpCall(row.ordinal).name;
+    text += '\n';
+  }
+  text += Format("%*" PRIu64 "  %6.2f%%  %7s  total\n", count_width, total,
+                 total == 0 ? 0.0 : 100.0, "");
+
+  const std::vector<StringTable::Row> strings = summary.strings().Rows();
+  const StringTable& table = summary.strings();
+  if (!strings.empty() || table.unlisted() > 0) {
+    uint64_t most = strings.empty() ? 0 : strings.front().count;
+    const int string_count_width =
+        static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
+    text += Format("\n%*s  %s\n", string_count_width, "count", "string");
+    for (const StringTable::Row& row : strings) {
+      text += Format("%*" PRIu64 "  \"", string_count_width, row.count);
+      text.append(row.text);
+      text += "\"\n";
+    }
+    if (table.unlisted() > 0) {
+      text += (table.unlisted_is_lower_bound() ? "At least " : "") +
+              GroupedNumber(table.unlisted()) + " more distinct strings (" +
+              GroupedNumber(table.unlisted_occurrences()) +
+              " occurrences) are not listed: the string table is full.\n";
+    }
+  }
+  text.push_back('\n');
+  text.append(EndText(end));
+  text.push_back('\n');
+  return text;
+}
+
+std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
+  uint64_t total = 0;
+  const std::vector<CallRow> rows = CallRows(summary, total);
+  std::string json = "{\"calls\":[";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) json += ',';
+    json += "{\"ordinal\":" + std::to_string(rows[i].ordinal) +
+            ",\"call\":" + JsonString(LookUpCall(rows[i].ordinal).name) +
+            ",\"count\":" + std::to_string(rows[i].count) + "}";
+  }
+  json += "],\"total\":" + std::to_string(total) + ",\"strings\":[";
+  const std::vector<StringTable::Row> strings = summary.strings().Rows();
+  for (size_t i = 0; i < strings.size(); ++i) {
+    if (i > 0) json += ',';
+    json += "{\"string\":" + JsonString(strings[i].text) +
+            ",\"count\":" + std::to_string(strings[i].count) + "}";
+  }
+  const StringTable& table = summary.strings();
+  json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
+  json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
+  if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
+    json += ",\"offset\":" + std::to_string(end.loop.record_offset);
+  }
+  if (end.loop.end == LoopEnd::kUnknownOrdinal) {
+    json += ",\"ordinal\":" + std::to_string(end.loop.ordinal) +
+            ",\"bytes_unread\":" + std::to_string(end.bytes_unread) +
+            ",\"unread_all_zero\":" + (end.unread_all_zero ? "true" : "false");
+  }
+  json += "},\"records_read\":" + std::to_string(end.loop.records) +
+          ",\"bytes_read\":" + std::to_string(end.end_offset - end.start_offset) + "}\n";
+  return json;
+}
+
+}  // namespace callsift

@@ -1,0 +1,79 @@
+#include "output/text_names.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "decode/name_rules.h"
+
+namespace callsift {
+
+namespace {
+
+// Writes the names of the matching rows through one reservation, with "("
+// before the first chunk of a table and ")" behind the last. Gives whether a
+// name has been written, counting the earlier chunks (`named`).
+bool PutFlagNames(ReportLine& line, const FlagMatcher& matcher, std::span<const NameRow> rows,
+                  uint32_t value, bool named, bool opens, bool closes) {
+  char* out = line.Reserve(matcher.names_size() + 2);
+  if (opens) *out++ = '(';
+  for (uint64_t matches = matcher.Matches(value); matches != 0; matches &= matches - 1) {
+    if (named) *out++ = '|';
+    named = true;
+    out = PutText(out, rows[static_cast<size_t>(std::countr_zero(matches))].name);
+  }
+  if (closes) *out++ = ')';
+  line.CommitTo(out);
+  return named;
+}
+
+}  // namespace
+
+void RenderFlagNames(ReportLine& line, uint32_t value, std::span<const NameRow> table) {
+  if (table.size() <= FlagMatcher::kMaxRows) {
+    if (const FlagMatcher* known = KnownMatcher(table)) {
+      PutFlagNames(line, *known, table, value, false, true, true);
+    } else {
+      PutFlagNames(line, FlagMatcher(table), table, value, false, true, true);
+    }
+    return;
+  }
+  bool named = false;
+  for (size_t base = 0; base < table.size(); base += FlagMatcher::kMaxRows) {
+    const std::span<const NameRow> rows =
+        table.subspan(base, std::min(table.size() - base, FlagMatcher::kMaxRows));
+    named = PutFlagNames(line, FlagMatcher(rows), rows, value, named, base == 0,
+                         base + rows.size() == table.size());
+  }
+}
+
+void RenderEnumName(ReportLine& line, uint32_t value, std::span<const NameRow> table) {
+  const NameRow* row = FindExactRow(table, value);
+  const std::string_view name = row ? row->name : std::string_view();
+  char* out = line.Reserve(name.size() + 2);
+  *out++ = '(';
+  out = PutText(out, name);
+  *out++ = ')';
+  line.CommitTo(out);
+}
+
+void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameTextCache* cache) {
+  const bool flag_rule = table.rule == NameRule::kFlags;
+  if (cache) {
+    if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value)) {
+      char* out = line.Reserve(entry->text.size());
+      std::memcpy(out, entry->text.data(), entry->text.size());
+      line.CommitTo(out + entry->size);
+      return;
+    }
+  }
+  const size_t start = line.Line().size();
+  if (flag_rule) {
+    RenderFlagNames(line, value, table.rows);
+  } else {
+    RenderEnumName(line, value, table.rows);
+  }
+  if (cache) cache->Store(table.rows, flag_rule, value, line.Line().substr(start));
+}
+
+}  // namespace callsift

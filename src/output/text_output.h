@@ -1,0 +1,194 @@
+// The text report: one line per record, "0x" words, the call's name and its
+// arguments as label=value, names in parentheses, side blocks in braces,
+// strings in double quotes, raw dumps in groups of four bytes.
+//
+// TextOutput<false> writes every record; TextOutput<true> is strings-only
+// mode: a record's words and name, and its strings alone, for the records
+// that carry one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "decode/call_log.h"
+#include "decode/record_walk.h"
+#include "decode/walk_output.h"
+#include "output/hex_text.h"
+#include "output/name_text_cache.h"
+#include "output/report_line.h"
+#include "output/short_dump_lines.h"
+#include "output/text_names.h"
+
+namespace callsift {
+
+struct TextOptions {
+  // Each line starts with the record's offset in the log and a blank.
+  bool offsets = false;
+  std::string_view line_end = "\n";
+  // Control bytes in strings are shown as \xHH, for a terminal.
+  bool escape_controls = false;
+};
+
+// Writes a string's bytes with control bytes (0x00 to 0x1F, 0x7F and 0x80 to
+// 0x9F) shown as \xHH. Needs room for four characters a byte; gives the end.
+char* PutEscapedText(char* out, std::string_view text);
+
+template <bool kStringsOnly>
+class TextOutput {
+ public:
+  explicit TextOutput(ReportLine& line, const TextOptions& options = {})
+      : line_(line), options_(options), close_(LineCloseFor(options.line_end)) {}
+
+  void BeginRecord(const RecordFrame& frame) {
+    line_.ResetLine();
+    char* out = line_.Reserve(17 + 3 * kFrameWordSize + frame.name.size() + 1);
+    if (options_.offsets) out = PutOffset(out, frame.offset);
+    out = PutFrameWord(out, frame.word1);
+    out = PutFrameWord(out, frame.word2);
+    if (frame.has_leading) out = PutFrameWord(out, frame.leading);
+    out = PutText(out, frame.name);
+    *out++ = '(';
+    line_.CommitTo(out);
+  }
+
+  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+    if constexpr (kStringsOnly) return;
+    char* out = line_.Reserve(descriptor.label.size() + 11);
+    out = PutLabel(out, descriptor.label);
+    out[0] = '0';
+    out[1] = 'x';
+    if (width == 1) {
+      PutHexPair(out + 2, static_cast<uint8_t>(value));
+    } else if (width == 2) {
+      PutHexPair(out + 2, static_cast<uint8_t>(value >> 8));
+      PutHexPair(out + 4, static_cast<uint8_t>(value));
+    } else {
+      PutHex32(out + 2, value);
+    }
+    line_.CommitTo(out + 2 + 2 * width);
+  }
+
+  void Names(const NameTable& table, uint32_t value) {
+    if constexpr (kStringsOnly) return;
+    RenderNames(line_, table, value, &names_);
+  }
+
+  void BeginBlock() {
+    if constexpr (!kStringsOnly) line_.AppendChar('{');
+  }
+  void EndBlock() {
+    if constexpr (!kStringsOnly) line_.AppendChar('}');
+  }
+
+  // Written in every mode.
+  void String(std::string_view text) {
+    if (options_.escape_controls) {
+      char* out = line_.Reserve(4 * text.size() + 4);
+      *out++ = '{';
+      *out++ = '"';
+      out = PutEscapedText(out, text);
+      *out++ = '"';
+      *out++ = '}';
+      line_.CommitTo(out);
+      line_.string_seen = true;
+      return;
+    }
+    line_.AppendChar('{');
+    line_.AppendQuoted(text);
+    line_.AppendChar('}');
+  }
+
+  void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
+    if constexpr (kStringsOnly) return;
+    line_.CommitTo(PutLabel(line_.Reserve(descriptor.label.size() + 1), descriptor.label));
+    if (!bytes.empty())
+      PutRawText(line_.Extend(RawTextSize(bytes.size())), bytes.data(), bytes.size());
+  }
+
+  void Separator() {
+    if constexpr (!kStringsOnly) line_.AppendChar(',');
+  }
+
+  bool EndRecord() {
+    if (kStringsOnly && !line_.string_seen) {
+      line_.ResetLine();
+      return true;
+    }
+    char* out = line_.Reserve(4);
+    std::memcpy(out, close_.text, 4);
+    line_.CommitTo(out + close_.size);
+    return line_.KeepLine();
+  }
+
+  void DropRecord() { line_.ResetLine(); }
+
+  bool Finish() {
+    line_.ResetLine();
+    return line_.Flush();
+  }
+
+  // The fast path for runs of short raw-dump records (normal mode only).
+  bool TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
+    if (kStringsOnly || options_.offsets) return true;
+    return WriteShortDumpLines(log, line_, options.calls, close_, records);
+  }
+
+ private:
+  static char* PutFrameWord(char* out, uint32_t word) {
+    out[0] = '0';
+    out[1] = 'x';
+    PutHex32(out + 2, word);
+    out[10] = ' ';
+    return out + kFrameWordSize;
+  }
+
+  // At least eight digits, then a blank; needs room for 17 characters.
+  static char* PutOffset(char* out, uint64_t offset) {
+    if (offset >> 32 != 0) {
+      int digits = 8;
+      while (digits < 16 && offset >> (4 * digits) != 0) ++digits;
+      for (int i = digits - 1; i >= 0; --i) *out++ = kHexDigits[offset >> (4 * i) & 0xF];
+    } else {
+      PutHex32(out, static_cast<uint32_t>(offset));
+      out += 8;
+    }
+    *out++ = ' ';
+    return out;
+  }
+
+  // "label=", or nothing for an empty label.
+  static char* PutLabel(char* out, std::string_view label) {
+    if (label.empty()) return out;
+    out = PutText(out, label);
+    *out++ = '=';
+    return out;
+  }
+
+  ReportLine& line_;
+  TextOptions options_;
+  LineClose close_;
+  // Name texts met earlier in the log.
+  NameTextCache names_;
+};
+
+}  // namespace callsift
+
+namespace callsift {
+
+// The text report of every record from the reader's position on, into
+// `line`, flushed at the end.
+inline LoopResult RunTextReport(LogReader& log, ReportLine& line, bool strings_only,
+                                const TextOptions& options = {}) {
+  LoopOptions loop;
+  loop.strings_only = strings_only;
+  if (strings_only) {
+    TextOutput<true> text(line, options);
+    return RunRecordLoop(log, text, loop);
+  }
+  TextOutput<false> text(line, options);
+  return RunRecordLoop(log, text, loop);
+}
+
+}  // namespace callsift
