@@ -203,6 +203,8 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       {"callsift", {options.callsift, log->path}, true, {}},
       {"callsift strings-only", {options.callsift, log->path, "0", "/STRINGS"}, true, {}},
       {"floor", {options.floor, log->path}, false, {}},
+      {"callsift --format=json", {options.callsift, "--format=json", log->path}, true, {}},
+      {"callsift --summary", {options.callsift, "--summary", log->path}, true, {}},
   };
   const bool have_xxd = HaveProgram("xxd");
   if (have_xxd) programs.push_back({"xxd -p", {"xxd", "-p", log->path}, false, {}});
@@ -241,8 +243,10 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   const double floor_limit = profile == BenchProfile::kMixed ? 2.0 : 1.5;
   std::printf("callsift/floor         %6.2f   (target <= %.1f: %s)\n", normal / floor, floor_limit,
               Verdict(normal / floor <= floor_limit));
+  const double json = programs[3].Median(&Measure::wall);
+  const double summary = programs[4].Median(&Measure::wall);
   if (have_xxd) {
-    const double xxd = programs[3].Median(&Measure::wall);
+    const double xxd = programs[5].Median(&Measure::wall);
     const bool applies = profile == BenchProfile::kMixed;
     std::printf("xxd/callsift           %6.2f   (target >= 6%s%s)\n", xxd / normal,
                 applies ? ": " : ", mixed profile only", applies ? Verdict(xxd / normal >= 6) : "");
@@ -251,9 +255,18 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   }
   std::printf("strings-only/normal    %6.2f   (target <= 1: %s)\n", strings / normal,
               Verdict(strings <= normal));
-  const double peak = static_cast<double>(std::max(programs[0].PeakKib(), programs[1].PeakKib()));
+  std::printf("json/text              %6.2f   (target <= 3%s%s)\n", json / normal,
+              profile == BenchProfile::kMixed ? ": " : ", mixed profile only",
+              profile == BenchProfile::kMixed ? Verdict(json <= 3 * normal) : "");
+  std::printf("summary/text           %6.2f   (target <= 0.5: %s)\n", summary / normal,
+              Verdict(2 * summary <= normal));
+  const double peak = static_cast<double>(
+      std::max({programs[0].PeakKib(), programs[1].PeakKib(), programs[3].PeakKib()}));
   std::printf("callsift peak memory   %6.2f MB (target < 16 MB: %s)\n", peak * 1024 / 1e6,
               Verdict(peak * 1024 < kPeakLimitBytes));
+  const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;
+  std::printf("summary peak memory    %6.2f MB (target < 64 MB: %s)\n", summary_peak / 1e6,
+              Verdict(summary_peak < 64e6));
   return true;
 }
 
@@ -263,16 +276,21 @@ bool BenchBigLog(const Options& options) {
   if (!log) return false;
   std::printf("\nlarge log: %s, %.1f MB, %llu records (one run each)\n", log->path.c_str(),
               static_cast<double>(log->bytes) / 1e6, static_cast<unsigned long long>(log->records));
-  const std::vector<std::vector<std::string>> modes = {{options.callsift, log->path},
-                                                       {options.callsift, log->path, "0", "/S"}};
+  const std::vector<std::vector<std::string>> modes = {
+      {options.callsift, log->path},
+      {options.callsift, log->path, "0", "/S"},
+      {options.callsift, "--format=json", log->path},
+      {options.callsift, "--summary", log->path}};
+  const char* const labels[] = {"callsift", "callsift strings-only", "callsift --format=json",
+                                "callsift --summary"};
   for (size_t i = 0; i < modes.size(); ++i) {
     const Measure m = RunOnce(modes[i]);
     if (m.status != 0) return false;
     const double peak = static_cast<double>(m.peak_kib) * 1024;
-    std::printf("%-22s %9.3f s %9.1f MB/s   peak %.2f MB (target < 16 MB: %s)\n",
-                i == 0 ? "callsift" : "callsift strings-only", m.wall,
-                static_cast<double>(log->bytes) / 1e6 / m.wall, peak / 1e6,
-                Verdict(peak < kPeakLimitBytes));
+    const double limit = i == 3 ? 64e6 : static_cast<double>(kPeakLimitBytes);
+    std::printf("%-22s %9.3f s %9.1f MB/s   peak %.2f MB (target < %.0f MB: %s)\n", labels[i],
+                m.wall, static_cast<double>(log->bytes) / 1e6 / m.wall, peak / 1e6, limit / 1e6,
+                Verdict(peak < limit));
   }
   return true;
 }

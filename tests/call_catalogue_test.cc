@@ -83,6 +83,16 @@ TEST(CallCatalogueTest, EveryOrdinalHasANamedEntryAndEighteenHaveListsOfTheirOwn
   EXPECT_FALSE(IsKnownOrdinal(372));
 }
 
+TEST(CallCatalogueTest, FindsEveryCallByItsExactName) {
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    EXPECT_EQ(FindCallOrdinal(LookUpCall(ordinal).name), ordinal) << LookUpCall(ordinal).name;
+  }
+  for (const char* name : {"", "ntclose", "NTCLOSE", "NtClos", "NtClosee", "NtClose ", " NtClose",
+                           "187", "UnknownArgs"}) {
+    EXPECT_EQ(FindCallOrdinal(name), std::nullopt) << '"' << name << '"';
+  }
+}
+
 std::string Describe(std::span<const ArgDescriptor> list) {
   std::string text;
   for (const ArgDescriptor& d : list) {

@@ -88,6 +88,77 @@ TEST(EndToEndTest, UsageTextWithoutArguments) {
   EXPECT_EQ(run.status, 0);
 }
 
+TEST(EndToEndTest, HelpAndVersionGoToStandardOutput) {
+  for (const char* option : {"--help", "-h"}) {
+    const ExeRun help = RunCallsiftExe({option});
+    EXPECT_TRUE(help.out.starts_with(kUsageText)) << option;
+    EXPECT_EQ(help.out, HelpText()) << option;
+    EXPECT_EQ(help.err, "") << option;
+    EXPECT_EQ(help.status, 0) << option;
+  }
+  for (const char* option : {"--version", "-V"}) {
+    const ExeRun version = RunCallsiftExe({option, "no-such.calllog"});
+    EXPECT_EQ(version.out, "callsift " CALLSIFT_VERSION "\n") << option;
+    EXPECT_EQ(version.err, "") << option;
+    EXPECT_EQ(version.status, 0) << option;
+  }
+}
+
+TEST(EndToEndTest, ABadCommandLineIsNamedAndEndsWithStatus2) {
+  TempDir dir;
+  const std::string log = dir.Write("log", CreateFileAndAllocate().bytes());
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"--bogus", log}, "unknown option '--bogus'"},
+      {{"-x", dir.path() + "/missing.calllog"}, "unknown option '-x'"},
+      {{"-s"}, "option '-s' needs a value"},
+      {{"-s", "zz", log}, "--offset needs a hexadecimal number, not 'zz'"},
+      {{"--strings"}, "no log given"},
+      {{"-f", "xml", log}, "unknown format 'xml' (text or json)"},
+      {{"-e", "NtCreateFil", log},
+       "unknown call 'NtCreateFil' in --calls; did you mean NtCreateFile?"},
+      {{"-s", "18", log, "18"}, "an offset given both by --offset and after the log"},
+      {{"--offsets", "--summary", log}, "--offsets is for the text report, not for --summary"},
+  };
+  for (const Case& c : cases) {
+    const ExeRun run = RunCallsiftExe(c.args);
+    EXPECT_EQ(run.out, "") << c.problem;
+    EXPECT_EQ(run.err, "callsift: " + c.problem + "\nTry 'callsift --help'.\n");
+    EXPECT_EQ(run.status, 2) << c.problem;
+  }
+}
+
+TEST(EndToEndTest, OffsetAndStringsOptionsSelectTheSameRunsAsTheArguments) {
+  LogBuilder log;
+  log.Record(1, 2, kNtClose, 3, Words({0xA8}))
+      .Record(1, 2, kNtDeleteFile, 3, Words({1}))
+      .ObjectAttributesBlocks(0x20, 0x30, "x");
+  TempDir dir;
+  const std::string path = dir.Write("log", log.bytes());
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {{"-s", "18", path}, {path, "18"}},
+      {{"--offset=0x18", path}, {path, "0x18"}},
+      {{"--strings", path}, {path, "0", "/STRINGS"}},
+      {{"--strings", path, "a", "b"}, {path, "a", "b"}},
+      {{"--", path, "18"}, {path, "18"}},
+  };
+  for (const Case& c : cases) {
+    const ExeRun by_options = RunCallsiftExe(c.options);
+    const ExeRun by_arguments = RunCallsiftExe(c.arguments);
+    EXPECT_NE(by_arguments.out, "") << c.options[0];
+    EXPECT_EQ(by_options.out, by_arguments.out) << c.options[0];
+    EXPECT_EQ(by_options.err, "") << c.options[0];
+    EXPECT_EQ(by_options.status, 0) << c.options[0];
+  }
+}
+
 TEST(EndToEndTest, TheLoopEndsAtTheEndOfTheLogOrAtAnUnknownOrdinal) {
   const std::string close_line = "0x00000001 0x00000002 0x00000003 NtClose(UnknownArgs=);\n";
   // The report is the same with or without the note; the note says where

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "tables/call_catalogue.h"
 
@@ -10,13 +12,43 @@ namespace callsift {
 
 class CallFilter {
  public:
-  CallFilter() { shown_.set(); }
-  bool Shows(uint32_t ordinal) const { return ordinal <= kCallCount && shown_[ordinal]; }
-  bool ShowsEveryCall() const { return shown_.all(); }
-  void ShowOnly(const std::bitset<kCallCount + 1>& shown) { shown_ = shown; }
+  // Every known ordinal.
+  CallFilter() {
+    shown_.set();
+    shown_.reset(0);
+  }
+
+  // Just the known ordinals among `ordinals`.
+  static CallFilter Only(std::span<const uint32_t> ordinals) {
+    CallFilter filter;
+    filter.shown_.reset();
+    for (uint32_t ordinal : ordinals) {
+      if (IsKnownOrdinal(ordinal)) filter.shown_.set(ordinal);
+    }
+    return filter;
+  }
+
+  // Every known ordinal but those among `ordinals`.
+  static CallFilter AllBut(std::span<const uint32_t> ordinals) {
+    CallFilter filter;
+    for (uint32_t ordinal : ordinals) {
+      if (IsKnownOrdinal(ordinal)) filter.shown_.reset(ordinal);
+    }
+    return filter;
+  }
+
+  bool Shows(uint32_t ordinal) const { return IsKnownOrdinal(ordinal) && shown_[ordinal]; }
+
+  // True when nothing was left out, so a run can skip the test per record.
+  bool ShowsEveryCall() const { return shown_.count() == kCallCount; }
+
+  // How many known ordinals are shown.
+  size_t ShownCount() const { return shown_.count(); }
+
+  bool operator==(const CallFilter&) const = default;
 
  private:
-  std::bitset<kCallCount + 1> shown_;
+  std::bitset<kCallCount + 1> shown_;  // indexed by ordinal; bit 0 stays clear
 };
 
 }  // namespace callsift

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "decode/call_log.h"
 #include "driver/command_line.h"
@@ -56,11 +57,24 @@ ReportSettings SettingsOf(const RunOptions& options) {
 }  // namespace
 
 int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
-  const RunOptions options = ParseCommandLine(args);
+  const CommandLine command_line = ParseCommandLine(args);
+  if (!command_line.error.empty()) {
+    WriteMessage(err, command_line.error);
+    constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
+    err.Write(kTryHelp.data(), kTryHelp.size());
+    return 2;
+  }
+  const RunOptions& options = command_line.options;
   if (options.show_usage) return out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
+  if (options.show_help || options.show_version) {
+    const std::string text = options.show_help ? HelpText() : VersionText();
+    return out.Write(text.data(), text.size()) ? 0 : 1;
+  }
 
   int open_error = 0;
-  const std::unique_ptr<ByteSource> file = OpenLogFile(options.log_path, open_error);
+  const bool from_standard_input = options.log_path == "-";
+  const std::unique_ptr<ByteSource> file =
+      from_standard_input ? OpenStandardInput() : OpenLogFile(options.log_path, open_error);
   if (!file) {
     WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
     return 1;
@@ -69,7 +83,11 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
   // A negative offset cannot be applied: the log is read from its first byte.
   if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
 
-  const RunEnd end = RunReport(log, out, SettingsOf(options));
+  ReportSettings settings = SettingsOf(options);
+  settings.text.line_end = kTextLineEnd;
+  // On a terminal, control bytes in strings could drive the terminal itself.
+  settings.text.escape_controls = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
+  const RunEnd end = RunReport(log, out, settings);
   switch (end.loop.end) {
     case LoopEnd::kEndOfLog:
       return 0;
@@ -83,8 +101,10 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
       }
       return 0;
     case LoopEnd::kReadError:
-      WriteMessage(err,
-                   "cannot read " + Quoted(options.log_path) + ": " + std::strerror(log.error()));
+      WriteMessage(err, "cannot read " +
+                            (from_standard_input ? std::string("standard input")
+                                                 : Quoted(options.log_path)) +
+                            ": " + std::strerror(log.error()));
       return 1;
     case LoopEnd::kWriteError:
       break;

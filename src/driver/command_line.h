@@ -17,25 +17,45 @@ inline constexpr std::string_view kUsageText =
 enum class ReportFormat { kText, kJson };
 
 struct RunOptions {
-  bool show_usage = false;  // no arguments: write the usage text and stop
-  std::string log_path;
+  bool show_usage = false;  // no arguments at all: write the usage text and stop
+  bool show_help = false;
+  bool show_version = false;
+  std::string log_path;      // "-" reads standard input
   int32_t start_offset = 0;  // bytes from the start; a negative one reads from the start
   bool strings_only = false;
   ReportFormat format = ReportFormat::kText;
   bool summary = false;
   CallFilter calls;
-  bool offsets = false;
-  bool quiet = false;
+  bool offsets = false;  // text report lines start with the record's byte offset
+  bool quiet = false;    // no notes; errors are still written
   bool progress = true;
 };
 
-// Reads the arguments that follow the program name:
-//   none              the usage text
-//   LOG               the log from its first byte
+struct CommandLine {
+  RunOptions options;
+  // Set for a bad command line: the one line that names the problem, without
+  // the program name in front and without a newline.
+  std::string error;
+};
+
+// Reads the arguments that follow the program name. Options come first, GNU
+// style; the first argument that is not an option, or the one after "--",
+// starts the forms below, which read exactly as they did before there were
+// options:
+//   none              the usage text (only when there are no arguments at all)
+//   LOG               the log from its first byte; "-" is standard input
 //   LOG OFFSET        from a hexadecimal offset
 //   LOG ANY ANY       strings-only mode, from the first byte
 //   four or more      as LOG alone
-RunOptions ParseCommandLine(std::span<const char* const> args);
+// --help and --version win over anything but an option that cannot be read
+// at all. Uses getopt_long, so it is not safe to call from two threads at once.
+CommandLine ParseCommandLine(std::span<const char* const> args);
+
+// The usage text, then one line for each option.
+std::string HelpText();
+
+// "callsift VERSION" and a newline.
+std::string VersionText();
 
 // Scans a hexadecimal number the way "%lX" does: leading white space, an
 // optional sign and "0x", digits of either case up to the first non-digit.

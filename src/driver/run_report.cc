@@ -28,8 +28,9 @@ void RunSummary(LogReader& log, OutputSink& out, const ReportSettings& settings,
   SummaryOutput summary(settings.strings_only);
   NoteEnd(log, RunRecordLoop(log, summary, options), end);
   if (end.loop.end == LoopEnd::kReadError) return;
-  const std::string text = settings.kind == OutputKind::kSummaryJson ? SummaryJson(summary, end)
-                                                                     : SummaryText(summary, end);
+  const std::string text = settings.kind == OutputKind::kSummaryJson
+                               ? SummaryJson(summary, end)
+                               : SummaryText(summary, end, settings.text);
   if (!out.Write(text.data(), text.size())) end.loop.end = LoopEnd::kWriteError;
 }
 

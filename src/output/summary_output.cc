@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "output/json_text.h"
+#include "output/text_output.h"
 
 namespace callsift {
 
@@ -154,20 +155,23 @@ std::string JsonString(std::string_view text) {
 
 }  // namespace
 
-std::string SummaryText(const SummaryOutput& summary, const RunEnd& end) {
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
+                        const TextOptions& options) {
+  const std::string nl(options.line_end);
   uint64_t total = 0;
   const std::vector<CallRow> rows = CallRows(summary, total);
   const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
   std::string text =
-      Format("%*s  %7s  %7s  %s\n", count_width, "calls", "share", "ordinal", "call");
+      Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
   for (const CallRow& row : rows) {
     const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
     text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
     text += LookUpCall(row.ordinal).name;
-    text += '\n';
+    text += nl;
   }
-  text += Format("%*" PRIu64 "  %6.2f%%  %7s  total\n", count_width, total,
-                 total == 0 ? 0.0 : 100.0, "");
+  text += Format("%*" PRIu64 "  %6.2f%%  %7s  total", count_width, total, total == 0 ? 0.0 : 100.0,
+                 "") +
+          nl;
 
   const std::vector<StringTable::Row> strings = summary.strings().Rows();
   const StringTable& table = summary.strings();
@@ -175,22 +179,29 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end) {
     uint64_t most = strings.empty() ? 0 : strings.front().count;
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
-    text += Format("\n%*s  %s\n", string_count_width, "count", "string");
+    text += nl + Format("%*s  %s", string_count_width, "count", "string") + nl;
     for (const StringTable::Row& row : strings) {
       text += Format("%*" PRIu64 "  \"", string_count_width, row.count);
-      text.append(row.text);
-      text += "\"\n";
+      if (options.escape_controls) {
+        std::string escaped(4 * row.text.size(), '\0');
+        escaped.resize(
+            static_cast<size_t>(PutEscapedText(escaped.data(), row.text) - escaped.data()));
+        text += escaped;
+      } else {
+        text.append(row.text);
+      }
+      text += "\"" + nl;
     }
     if (table.unlisted() > 0) {
       text += (table.unlisted_is_lower_bound() ? "At least " : "") +
               GroupedNumber(table.unlisted()) + " more distinct strings (" +
               GroupedNumber(table.unlisted_occurrences()) +
-              " occurrences) are not listed: the string table is full.\n";
+              " occurrences) are not listed: the string table is full." + nl;
     }
   }
-  text.push_back('\n');
+  text += nl;
   text.append(EndText(end));
-  text.push_back('\n');
+  text += nl;
   return text;
 }
 

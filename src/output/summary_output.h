@@ -15,6 +15,7 @@
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
 #include "decode/walk_output.h"
+#include "output/text_output.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
@@ -109,7 +110,10 @@ struct RunEnd {
 };
 
 // The summary as aligned text, and as one JSON object on one line.
-std::string SummaryText(const SummaryOutput& summary, const RunEnd& end);
+// The text takes its line end from `options`, and shows control bytes in
+// strings as \xHH when they ask for it.
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
+                        const TextOptions& options);
 std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end);
 
 // "1,234,567".

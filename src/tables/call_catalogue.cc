@@ -527,4 +527,11 @@ const CallEntry& LookUpCall(uint32_t ordinal) { return kCallCatalogue[ordinal - 
 
 const CallShape& ShapeOfCall(uint32_t ordinal) { return kCallShapes[ordinal]; }
 
+std::optional<uint32_t> FindCallOrdinal(std::string_view name) {
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    if (kCallCatalogue[ordinal - 1].name == name) return ordinal;
+  }
+  return std::nullopt;
+}
+
 }  // namespace callsift

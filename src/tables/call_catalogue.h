@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -39,5 +40,9 @@ struct CallShape {
 
 // The shape of a known ordinal.
 const CallShape& ShapeOfCall(uint32_t ordinal);
+
+// The ordinal of the call spelt exactly `name`, if there is one. No two
+// ordinals share a name, so a name stands for one call.
+std::optional<uint32_t> FindCallOrdinal(std::string_view name);
 
 }  // namespace callsift
