@@ -194,6 +194,24 @@ TEST(HostIoTest, TheReportEndsEachLineInTheHostLineEndAndIsOtherwiseUnchanged) {
   EXPECT_EQ(strings.status, 0);
 }
 
+TEST(HostIoTest, TheExecutableReadsTheLogFromStandardInputForADash) {
+  // The sample log holds CR, LF and Ctrl-Z bytes, which a text-mode read
+  // would change or stop at.
+  const std::vector<std::vector<std::string>> forms = {{}, {"2C"}, {"any", "any"}};
+  for (const std::vector<std::string>& form : forms) {
+    std::vector<std::string> by_path = {CALLSIFT_SAMPLE_LOG};
+    std::vector<std::string> by_input = {"-"};
+    by_path.insert(by_path.end(), form.begin(), form.end());
+    by_input.insert(by_input.end(), form.begin(), form.end());
+    const ExeRun expected = RunCallsiftExe(by_path);
+    ASSERT_NE(expected.out, "") << testing::PrintToString(form);
+    const ExeRun run = RunCallsiftExe(by_input, "", CALLSIFT_SAMPLE_LOG);
+    EXPECT_EQ(run.raw_out, expected.raw_out) << testing::PrintToString(form);
+    EXPECT_EQ(run.err, expected.err) << testing::PrintToString(form);
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(form);
+  }
+}
+
 TEST(HostIoTest, TheExecutableOpensLogsAtNonAsciiPathsAndNamesThemInMessages) {
   TempDir dir;
   const std::vector<uint8_t> log = CreateFileAndAllocate().bytes();

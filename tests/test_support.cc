@@ -166,15 +166,16 @@ HANDLE InheritableFile(const std::string& utf8_path, DWORD access, DWORD disposi
                        &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int RunWithOutputTo(const std::vector<std::string>& args, const std::string& out_path,
-                    const std::string& err_path) {
+int RunWithOutputTo(const std::vector<std::string>& args, const std::string& in_path,
+                    const std::string& out_path, const std::string& err_path) {
   const std::wstring exe = CallsiftExePath();
   std::wstring command = QuotedArgument(exe);
   for (const std::string& arg : args) command += L" " + QuotedArgument(WideFromUtf8(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdInput =
+      InheritableFile(in_path.empty() ? "NUL" : in_path, GENERIC_READ, OPEN_EXISTING);
   startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
@@ -201,10 +202,11 @@ int RunWithOutputTo(const std::vector<std::string>& args, const std::string& out
 
 #else
 
-int RunWithOutputTo(const std::vector<std::string>& args, const std::string& out_path,
-                    const std::string& err_path) {
+int RunWithOutputTo(const std::vector<std::string>& args, const std::string& in_path,
+                    const std::string& out_path, const std::string& err_path) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (!in_path.empty()) ::dup2(::open(in_path.c_str(), O_RDONLY), 0);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, 1);
@@ -225,12 +227,13 @@ int RunWithOutputTo(const std::vector<std::string>& args, const std::string& out
 
 }  // namespace
 
-ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path) {
+ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path,
+                      const std::string& stdin_path) {
   TempDir dir;
   const std::string out_path = stdout_path.empty() ? dir.path() + "/out" : stdout_path;
   const std::string err_path = dir.path() + "/err";
   ExeRun run;
-  run.status = RunWithOutputTo(args, out_path, err_path);
+  run.status = RunWithOutputTo(args, stdin_path, out_path, err_path);
   const std::vector<uint8_t> out =
       stdout_path.empty() ? ReadFileBytes(out_path) : std::vector<uint8_t>();
   const std::vector<uint8_t> err = ReadFileBytes(err_path);

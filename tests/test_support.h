@@ -51,8 +51,9 @@ struct ExeRun {
 };
 // Runs the callsift executable with `args` (UTF-8) after the program name.
 // Standard output goes to `stdout_path` when one is given (and is then not
-// captured).
-ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path = "");
+// captured). Standard input comes from `stdin_path` when one is given.
+ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path = "",
+                      const std::string& stdin_path = "");
 
 // `text` with each LF turned into the host's line end.
 std::string WithHostLineEnds(std::string_view text);

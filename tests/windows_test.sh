@@ -75,34 +75,63 @@ if ! (cd "$win" && "$wine" ./callsift_tests.exe --gtest_brief=1); then
   fail "callsift_tests.exe"
 fi
 
-# Runs both programs in $work with the same arguments and compares.
+# Runs both programs in $work with the same arguments; their messages and
+# exit status must be the same.
 compared=0
-compare() {
+run_both() {
   (cd "$work" && "$linux/callsift" "$@" >linux.out 2>linux.err) && linux_status=0 || linux_status=$?
   (cd "$work" && "$wine" "$win/callsift.exe" "$@" >win.out 2>win.err) && win_status=0 || win_status=$?
   compared=$((compared + 1))
-  # Each LF of the Linux report must end a line, not sit inside a string,
-  # for CR LF to go in front of every one: no CR, and every line a record's.
-  if LC_ALL=C grep -q "$(printf '\r')" "$work/linux.out" ||
-    LC_ALL=C grep -qv '^0x' "$work/linux.out"; then
-    fail "callsift $*: a string in the report holds a line break; compare by hand"
-    return
-  fi
-  LC_ALL=C sed 's/$/\r/' "$work/linux.out" >"$work/expected.out"
-  cmp -s "$work/expected.out" "$work/win.out" ||
-    fail "callsift $*: the report differs from the Linux one with CR LF line ends" \
-      "($(cmp "$work/expected.out" "$work/win.out" 2>&1 | head -n 1))"
   cmp -s "$work/linux.err" "$work/win.err" ||
     fail "callsift $*: messages differ: '$(cat "$work/linux.err")' and '$(cat "$work/win.err")'"
   [ "$linux_status" = "$win_status" ] ||
     fail "callsift $*: exit status $win_status, on Linux $linux_status"
 }
 
+# The Linux text with CR in front of each LF must be the Windows text.
+expect_crlf() {
+  LC_ALL=C sed 's/$/\r/' "$work/linux.out" >"$work/expected.out"
+  cmp -s "$work/expected.out" "$work/win.out" ||
+    fail "callsift $*: the text differs from the Linux one with CR LF line ends" \
+      "($(cmp "$work/expected.out" "$work/win.out" 2>&1 | head -n 1))"
+}
+
+# The text report. Each LF of the Linux report must end a line, not sit
+# inside a string: no CR, and every line starts as a record's does.
+compare() {
+  run_both "$@"
+  if LC_ALL=C grep -q "$(printf '\r')" "$work/linux.out" ||
+    LC_ALL=C grep -qv '^\([0-9A-F]\{8\} \)\{0,1\}0x' "$work/linux.out"; then
+    fail "callsift $*: a string in the report holds a line break; compare by hand"
+    return
+  fi
+  expect_crlf "$@"
+}
+
+# The text summary holds no text from the log.
+compare_summary() {
+  run_both "$@"
+  expect_crlf "$@"
+}
+
+# JSON Lines end in LF on every host.
+compare_json() {
+  run_both "$@"
+  cmp -s "$work/linux.out" "$work/win.out" ||
+    fail "callsift $*: the JSON differs from the Linux one" \
+      "($(cmp "$work/linux.out" "$work/win.out" 2>&1 | head -n 1))"
+}
+
 echo "windows-test: callsift.exe against the Linux callsift"
 cp "$source_dir/samples/demo.calllog" "$work/demo.calllog"
 compare demo.calllog
-compare demo.calllog 1C
+compare demo.calllog 2C
 compare demo.calllog any any
+compare --offsets --calls=NtCreateFile,NtOpenFile demo.calllog
+compare --strings -s 2C demo.calllog
+compare_json --format=json demo.calllog
+compare_summary --summary demo.calllog
+compare_json --summary --format=json demo.calllog
 # A generated log of 1 MiB is the start of the 4 MiB one of the same
 # profile, so its size is the offset of a record well inside the larger log.
 for profile in mixed raw-heavy; do
@@ -112,6 +141,7 @@ for profile in mixed raw-heavy; do
   compare "$profile.calllog" "$(printf '%X' "$(wc -c <"$work/start.calllog")")"
   [ -s "$work/linux.out" ] || fail "$profile.calllog: no report from the inner offset to compare"
   compare "$profile.calllog" any any
+  compare_json --format=json "$profile.calllog"
 done
 for name in "Ünïcödé.calllog" "αβγ.calllog" "日本語 folder/Ünïcödé αβγ 日本語.calllog"; do
   mkdir -p "$work/$(dirname "$name")"
