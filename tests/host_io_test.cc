@@ -212,6 +212,19 @@ TEST(HostIoTest, TheExecutableReadsTheLogFromStandardInputForADash) {
   }
 }
 
+TEST(HostIoTest, AReportIntoAClosedPipeIsAFailure) {
+#ifdef _WIN32
+  TempDir dir;
+  const ExeRun run =
+      RunCallsiftExe({dir.Write("log", CreateFileAndAllocate().bytes())}, kClosedPipe);
+  EXPECT_EQ(run.err, "callsift: cannot write the report: Broken pipe\n");
+  EXPECT_EQ(run.status, 1);
+#else
+  GTEST_SKIP() << "here a closed pipe ends the program with SIGPIPE; /dev/full shows a failed "
+                  "write instead";
+#endif
+}
+
 TEST(HostIoTest, TheExecutableOpensLogsAtNonAsciiPathsAndNamesThemInMessages) {
   TempDir dir;
   const std::vector<uint8_t> log = CreateFileAndAllocate().bytes();

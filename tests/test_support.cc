@@ -176,7 +176,16 @@ int RunWithOutputTo(const std::vector<std::string>& args, const std::string& in_
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput =
       InheritableFile(in_path.empty() ? "NUL" : in_path, GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (out_path == kClosedPipe) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reading = INVALID_HANDLE_VALUE;
+    if (!::CreatePipe(&reading, &startup.hStdOutput, &inherit, 0)) {
+      startup.hStdOutput = INVALID_HANDLE_VALUE;
+    }
+    ::CloseHandle(reading);
+  } else {
+    startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  }
   startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
   DWORD exit_code = 127;

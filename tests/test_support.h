@@ -55,6 +55,12 @@ struct ExeRun {
 ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path = "",
                       const std::string& stdin_path = "");
 
+#ifdef _WIN32
+// A `stdout_path` for RunCallsiftExe that stands for a pipe whose reading end
+// is already closed, so that every write to it fails.
+inline constexpr char kClosedPipe[] = "<closed pipe>";
+#endif
+
 // `text` with each LF turned into the host's line end.
 std::string WithHostLineEnds(std::string_view text);
 
