@@ -71,6 +71,18 @@ void WalkStringBlock(WalkState& state, Output& out) {
   out.String(std::string_view(text, size));
 }
 
+// The little-endian value of a fixed-width argument of 1, 2 or 4 bytes.
+inline uint32_t LoadArgValue(const uint8_t* bytes, size_t width) {
+  return width == 1   ? uint32_t{bytes[0]}
+         : width == 2 ? uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8
+                      : LoadLe32(bytes);
+}
+
+// A byte, ushort or ulong: a value with nothing behind it.
+constexpr bool IsPlainNumber(ArgType type) {
+  return type == ArgByte || type == ArgUshort || type == ArgUlong;
+}
+
 // One argument from the bytes at the cursor; gives the number of argument
 // bytes it took (side block bytes never count).
 template <ArgumentOutput Output>
@@ -81,10 +93,7 @@ size_t WalkArgument(WalkState& state, Output& out, const ArgDescriptor& descript
     out.Raw(descriptor, bytes);
     return bytes.size();
   }
-  const uint8_t* b = bytes.data();
-  const uint32_t value = width == 1   ? uint32_t{b[0]}
-                         : width == 2 ? uint32_t{b[0]} | uint32_t{b[1]} << 8
-                                      : LoadLe32(b);
+  const uint32_t value = LoadArgValue(bytes.data(), width);
   out.Number(descriptor, value, width);
   if (width < 4 || descriptor.type == ArgUlong) return width;
 
@@ -117,9 +126,16 @@ void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor>
     // Bytes too few for a fixed-width descriptor are not taken by it: the
     // walk stops describing, and what is left goes to the leftover dump
     // below, so nothing beyond the bytes is read and nothing is dropped.
-    if (ArgWidth(descriptor.type) > bytes.size() - cursor) break;
-    cursor += WalkArgument(state, out, descriptor, bytes.subspan(cursor));
-    if (state.log_ended) return;
+    const size_t width = ArgWidth(descriptor.type);
+    if (width > bytes.size() - cursor) break;
+    if (IsPlainNumber(descriptor.type)) {
+      // The most common argument, kept in the loop.
+      out.Number(descriptor, LoadArgValue(bytes.data() + cursor, width), width);
+      cursor += width;
+    } else {
+      cursor += WalkArgument(state, out, descriptor, bytes.subspan(cursor));
+      if (state.log_ended) return;
+    }
     if (cursor != bytes.size()) out.Separator();
   }
   if (cursor != bytes.size()) WalkArgument(state, out, LeftoverArgs[0], bytes.subspan(cursor));

@@ -1,9 +1,12 @@
 #include "output/json_output.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "decode/name_rules.h"
 #include "output/hex_text.h"
+#include "tables/call_catalogue.h"
 
 namespace callsift {
 
@@ -111,6 +114,83 @@ void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> b
   }
   out = PutLiteral(out, "\"}");
   line_.CommitTo(out);
+}
+
+namespace {
+
+// Argument bytes that the fast path takes in one line.
+constexpr size_t kShortJsonDump = 32;
+
+// Of each call whose list is one raw dump: its line from the ordinal to the
+// opening quote of the dump's digits. Empty for the other calls.
+const std::vector<std::string>& DumpCallJson() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> built(kCallCount + 1);
+    for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+      if (!ShapeOfCall(ordinal).one_raw_dump) continue;
+      const CallEntry& call = LookUpCall(ordinal);
+      const ArgDescriptor& dump = call.descriptors[0];
+      std::string text(64 + JsonStringRoom(call.name.size()) + JsonStringRoom(dump.label.size()),
+                       '\0');
+      char* out = text.data();
+      out = PutLiteral(out, ",\"ordinal\":");
+      out = PutJsonNumber(out, ordinal);
+      out = PutLiteral(out, ",\"call\":");
+      out = PutJsonString(out, call.name);
+      out = PutLiteral(out, ",\"args\":[{\"label\":");
+      out = PutJsonString(out, dump.label);
+      out = PutLiteral(out, ",\"type\":\"raw\",\"hex\":\"");
+      text.resize(static_cast<size_t>(out - text.data()));
+      built[ordinal] = std::move(text);
+    }
+    return built;
+  }();
+  return texts;
+}
+
+}  // namespace
+
+bool JsonOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
+  // These calls carry no string.
+  if (strings_only_) return true;
+  const std::vector<std::string>& texts = DumpCallJson();
+  const std::span<const uint8_t> held = log.Held();
+  const uint64_t held_offset = log.offset();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  char* const first = line_.StartLines();
+  char* out = first;
+  const char* const flush_point = line_.FlushPoint();
+  uint64_t written = 0;
+  while (in_end - in >= 20 && out < flush_point) {
+    const uint32_t ordinal = LoadLe32(in + 8);
+    const uint32_t payload_length = LoadLe32(in + 12);
+    if (!IsKnownOrdinal(ordinal)) break;
+    const std::string& text = texts[ordinal];
+    if (text.empty() || payload_length < 4 || payload_length > 4 + kShortJsonDump ||
+        payload_length > static_cast<size_t>(in_end - in) - 16 || !options.calls.Shows(ordinal)) {
+      break;
+    }
+    out = PutLiteral(out, "{\"offset\":");
+    out = PutJsonNumber(out, held_offset + static_cast<uint64_t>(in - held.data()));
+    out = PutLiteral(out, ",\"word1\":");
+    out = PutJsonNumber(out, LoadLe32(in));
+    out = PutLiteral(out, ",\"word2\":");
+    out = PutJsonNumber(out, LoadLe32(in + 4));
+    out = PutLiteral(out, ",\"leading\":");
+    out = PutJsonNumber(out, LoadLe32(in + 16));
+    out = PutLiteral(out, text);
+    for (const uint8_t* byte = in + 20; byte != in + 16 + payload_length; ++byte, out += 2) {
+      PutHexPair(out, *byte);
+    }
+    out = PutLiteral(out, "\"}]}\n");
+    in += 16 + payload_length;
+    ++written;
+  }
+  if (out == first) return true;
+  records += written;
+  log.PassHeld(static_cast<size_t>(in - held.data()));
+  return line_.KeepLinesTo(out);
 }
 
 bool JsonOutput::EndRecord() {

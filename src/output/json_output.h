@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "decode/call_log.h"
+#include "decode/record_walk.h"
 #include "decode/walk_output.h"
 #include "output/json_text.h"
 #include "output/report_line.h"
@@ -53,6 +55,11 @@ class JsonOutput {
     line_.ResetLine();
     return line_.Flush();
   }
+
+  // The fast path for runs of records whose argument list is one short raw
+  // dump, the bulk of a log: their lines are written one after another
+  // straight from the log's buffer.
+  bool TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records);
 
  private:
   // Ends the argument object left open for names, fields or a string.

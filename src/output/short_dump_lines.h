@@ -91,14 +91,18 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
   return out + close.size;
 }
 
-// The longest line of a short-dump record.
-inline constexpr size_t kShortDumpLineSize =
-    3 * kFrameWordSize + sizeof(DumpCallText::text) + RawTextSize(kShortDump) + 4;
-static_assert(kShortDumpLineSize + ReportLine::kScribbleRoom <= ReportLine::kLineStartCapacity);
+// The longest payload the fast path takes; longer dumps keep to the walk.
+inline constexpr size_t kLongestFastPayload = 4096;
+
+// The longest line the fast path writes.
+inline constexpr size_t kLongestFastLineSize =
+    3 * kFrameWordSize + sizeof(DumpCallText::text) + RawTextSize(kLongestFastPayload) + 4;
+static_assert(kLongestFastLineSize + ReportLine::kScribbleRoom <= ReportLine::kLineStartCapacity);
 
 // Writes the lines of the records ahead as long as each is a shown call
-// whose list is one raw dump of at most kShortDump argument bytes and the
-// log's buffer holds it whole; counts them into `records`. Gives false when
+// whose list is one raw dump (the bulk of a log: most of them short, of at
+// most kShortDump argument bytes) and the log's buffer holds it whole;
+// counts them into `records`. Gives false when
 // the sink failed.
 inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilter& calls,
                                 const LineClose& close, uint64_t& records) {
@@ -116,7 +120,7 @@ inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilt
     const uint32_t payload_length = LoadLe32(in + 12);
     if (!IsKnownOrdinal(ordinal)) break;
     const DumpCallText& call = texts[ordinal];
-    if (call.size == 0 || payload_length < 4 || payload_length > 4 + kShortDump ||
+    if (call.size == 0 || payload_length < 4 || payload_length > kLongestFastPayload ||
         payload_length > static_cast<size_t>(in_end - in) - 16 || !calls.Shows(ordinal)) {
       break;
     }

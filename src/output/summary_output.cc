@@ -1,30 +1,82 @@
 #include "output/summary_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <cstring>
 
 #include "output/json_text.h"
 #include "output/text_output.h"
 
 namespace callsift {
 
-StringTable::StringTable(const StringTableLimits& limits) : limits_(limits) {}
+namespace {
+
+// Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
+// empty slot).
+uint64_t HashOf(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  hash ^= hash >> 32;
+  return hash | 1;
+}
+
+}  // namespace
 
 void StringTable::Add(std::string_view text) {
-  const std::string key(text);
-  if (const auto found = counts_.find(key); found != counts_.end()) {
-    ++found->second;
+  const uint64_t hash = HashOf(text);
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at].hash != 0; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.hash == hash && TextOf(slot) == text) {
+        ++slot.count;
+        return;
+      }
+    }
+  }
+  if (listed_ >= limits_.max_strings || text_.size() + text.size() > limits_.max_text_bytes) {
+    ++unlisted_occurrences_;
+    if (NoteUnlisted(hash)) ++unlisted_;
+    if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
+    const uint64_t rest = hash << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
+    uint8_t& run = sketch_[hash >> (64 - kSketchBits)];
+    run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
     return;
   }
-  if (counts_.size() < limits_.max_strings && text_bytes_ + text.size() <= limits_.max_text_bytes) {
-    counts_.emplace(key, 1);
-    text_bytes_ += text.size();
-    return;
+  if (2 * (listed_ + 1) > slots_.size()) Grow();
+  // Reserved, not touched: the text never moves as the table fills.
+  if (text_.capacity() == 0) text_.reserve(limits_.max_text_bytes);
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].hash != 0) at = (at + 1) & mask;
+  slots_[at] = {hash, 1, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
+  text_.insert(text_.end(), text.begin(), text.end());
+  ++listed_;
+}
+
+void StringTable::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.hash == 0) continue;
+    size_t at = slot.hash & mask;
+    while (slots_[at].hash != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
-  ++unlisted_occurrences_;
-  if (NoteUnlisted(std::hash<std::string_view>{}(text) | 1)) ++unlisted_;
 }
 
 // Gives true when the fingerprint is new. The set holds at most half of its
@@ -49,13 +101,35 @@ bool StringTable::NoteUnlisted(uint64_t hash) {
   }
 }
 
+uint64_t StringTable::unlisted() const {
+  if (!unlisted_saturated_) return unlisted_;
+  const double buckets = static_cast<double>(sketch_.size());
+  double sum = 0;
+  size_t empty = 0;
+  for (const uint8_t run : sketch_) {
+    sum += std::ldexp(1.0, -run);
+    empty += run == 0;
+  }
+  double estimate = 0.7213 / (1 + 1.079 / buckets) * buckets * buckets / sum;
+  if (estimate <= 2.5 * buckets && empty > 0) {
+    estimate = buckets * std::log(buckets / static_cast<double>(empty));
+  }
+  return std::max<uint64_t>(unlisted_, static_cast<uint64_t>(std::llround(estimate)));
+}
+
 std::vector<StringTable::Row> StringTable::Rows() const {
-  std::vector<Row> rows;
-  rows.reserve(counts_.size());
-  for (const auto& [text, count] : counts_) rows.push_back({text, count});
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    return a.count != b.count ? a.count > b.count : a.text < b.text;
+  std::vector<const Slot*> listed;
+  listed.reserve(listed_);
+  for (const Slot& slot : slots_) {
+    if (slot.hash != 0) listed.push_back(&slot);
+  }
+  // The text lies in the order the strings were first met.
+  std::sort(listed.begin(), listed.end(), [](const Slot* a, const Slot* b) {
+    return a->count != b->count ? a->count > b->count : a->offset < b->offset;
   });
+  std::vector<Row> rows;
+  rows.reserve(listed.size());
+  for (const Slot* slot : listed) rows.push_back({TextOf(*slot), slot->count});
   return rows;
 }
 
@@ -180,8 +254,16 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
     text += nl + Format("%*s  %s", string_count_width, "count", "string") + nl;
+    size_t room = text.size() + 256;
     for (const StringTable::Row& row : strings) {
-      text += Format("%*" PRIu64 "  \"", string_count_width, row.count);
+      room += (options.escape_controls ? 4 : 1) * row.text.size() + 24 + nl.size();
+    }
+    text.reserve(room);
+    for (const StringTable::Row& row : strings) {
+      char count[32];
+      const int count_size =
+          std::snprintf(count, sizeof count, "%*" PRIu64 "  \"", string_count_width, row.count);
+      text.append(count, static_cast<size_t>(count_size));
       if (options.escape_controls) {
         std::string escaped(4 * row.text.size(), '\0');
         escaped.resize(
@@ -190,12 +272,12 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
       } else {
         text.append(row.text);
       }
-      text += "\"" + nl;
+      text += '"';
+      text += nl;
     }
     if (table.unlisted() > 0) {
-      text += (table.unlisted_is_lower_bound() ? "At least " : "") +
-              GroupedNumber(table.unlisted()) + " more distinct strings (" +
-              GroupedNumber(table.unlisted_occurrences()) +
+      text += (table.unlisted_is_estimate() ? "About " : "") + GroupedNumber(table.unlisted()) +
+              " more distinct strings (" + GroupedNumber(table.unlisted_occurrences()) +
               " occurrences) are not listed: the string table is full." + nl;
     }
   }
@@ -224,6 +306,8 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
   }
   const StringTable& table = summary.strings();
   json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
+  json += std::string(",\"strings_not_listed_estimated\":") +
+          (table.unlisted_is_estimate() ? "true" : "false");
   json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
   if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "decode/call_log.h"
@@ -20,42 +19,60 @@
 
 namespace callsift {
 
-// The limits of the string table.
+// The limits of the string table: with these it stays under 8 MB.
 struct StringTableLimits {
-  size_t max_strings = 200000;                    // distinct strings listed
-  size_t max_text_bytes = size_t{16} << 20;       // their bytes together
-  size_t max_unlisted_tracked = size_t{1} << 20;  // distinct unlisted strings told apart
+  size_t max_strings = size_t{1} << 15;           // distinct strings listed
+  size_t max_text_bytes = size_t{4} << 20;        // their bytes together
+  size_t max_unlisted_tracked = size_t{1} << 16;  // distinct unlisted strings counted exactly
 };
 
-// Counts the strings met, keeping at most the limits' worth of them.
+// Counts the strings met, keeping at most the limits' worth of them: an
+// open-addressing table over one buffer of text, so that counting a string
+// already met allocates nothing.
 class StringTable {
  public:
-  explicit StringTable(const StringTableLimits& limits = {});
+  explicit StringTable(const StringTableLimits& limits = {}) : limits_(limits) {}
   void Add(std::string_view text);
 
   struct Row {
     std::string_view text;
     uint64_t count;
   };
-  // Most frequent first; equal counts in byte order.
+  // Most frequent first; equal counts in the order first met.
   std::vector<Row> Rows() const;
-  // Distinct strings met after the table was full, and whether that count
-  // reached its own limit (then it is a lower bound).
-  uint64_t unlisted() const { return unlisted_; }
-  bool unlisted_is_lower_bound() const { return unlisted_saturated_; }
+  size_t listed() const { return listed_; }
+  // Distinct strings met after the table was full: counted exactly up to
+  // max_unlisted_tracked, estimated past that (then unlisted_is_estimate()).
+  uint64_t unlisted() const;
+  bool unlisted_is_estimate() const { return unlisted_saturated_; }
   uint64_t unlisted_occurrences() const { return unlisted_occurrences_; }
 
  private:
+  struct Slot {
+    uint64_t hash = 0;  // 0: empty
+    uint64_t count = 0;
+    uint32_t offset = 0;  // of the text in text_
+    uint32_t size = 0;
+  };
+  std::string_view TextOf(const Slot& slot) const {
+    return {text_.data() + slot.offset, slot.size};
+  }
+  void Grow();
   bool NoteUnlisted(uint64_t hash);
 
   StringTableLimits limits_;
-  std::unordered_map<std::string, uint64_t> counts_;
-  size_t text_bytes_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<char> text_;
+  size_t listed_ = 0;
   // Fingerprints of the unlisted strings, open addressing, 0 for empty.
   std::vector<uint64_t> unlisted_seen_;
   uint64_t unlisted_ = 0;
   uint64_t unlisted_occurrences_ = 0;
   bool unlisted_saturated_ = false;
+  // The distinct unlisted strings estimated from the hashes' leading zero
+  // runs in 2^14 buckets (about 1% off), for counts past the exact limit.
+  static constexpr int kSketchBits = 14;
+  std::vector<uint8_t> sketch_;
 };
 
 class SummaryOutput {
@@ -65,22 +82,30 @@ class SummaryOutput {
 
   void BeginRecord(const RecordFrame& frame) {
     ordinal_ = frame.ordinal;
-    record_strings_.clear();
+    record_text_.clear();
+    record_string_ends_.clear();
   }
   void Number(const ArgDescriptor&, uint32_t, size_t) {}
   void Names(const NameTable&, uint32_t) {}
   void BeginBlock() {}
   void EndBlock() {}
-  void String(std::string_view text) { record_strings_.emplace_back(text); }
+  void String(std::string_view text) {
+    record_text_.append(text);
+    record_string_ends_.push_back(record_text_.size());
+  }
   void Raw(const ArgDescriptor&, std::span<const uint8_t>) {}
   void Separator() {}
   bool EndRecord() {
-    if (strings_only_ && record_strings_.empty()) return true;
+    if (strings_only_ && record_string_ends_.empty()) return true;
     ++calls_[ordinal_];
-    for (const std::string& text : record_strings_) strings_.Add(text);
+    size_t start = 0;
+    for (const size_t end : record_string_ends_) {
+      strings_.Add(std::string_view(record_text_).substr(start, end - start));
+      start = end;
+    }
     return true;
   }
-  void DropRecord() { record_strings_.clear(); }
+  void DropRecord() {}
   bool Finish() { return true; }
 
   // Counts runs of records of calls without side blocks where the log's
@@ -93,7 +118,9 @@ class SummaryOutput {
  private:
   bool strings_only_;
   uint32_t ordinal_ = 0;
-  std::vector<std::string> record_strings_;
+  // The strings of the record being walked, counted once it is whole.
+  std::string record_text_;
+  std::vector<size_t> record_string_ends_;
   std::array<uint64_t, kCallCount + 1> calls_{};
   StringTable strings_;
 };
