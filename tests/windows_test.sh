@@ -61,6 +61,7 @@ rm -rf "$work"
 mkdir -p "$work"
 # The prefix's server stays up until the end, so that only the first start,
 # which sets up the prefix, is slow. One left by an earlier run is ended.
+mkdir -p "$WINEPREFIX"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
