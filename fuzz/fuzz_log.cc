@@ -1,18 +1,30 @@
 // Feeds arbitrary bytes to the whole decoding path as a call log: the record
 // loop, the argument walk and the side blocks, in normal and in strings-only
-// mode. Besides the sanitizers' findings it stops on a broken invariant:
-// report text that is not whole lines, a report that depends on the size of
-// the read blocks, or the two modes consuming the log differently.
+// mode, into the text report, JSON Lines and the summary. Besides the
+// sanitizers' findings it stops on a broken invariant: report text that is
+// not whole lines, a report that depends on the size of the read blocks, the
+// two modes consuming the log differently, a JSON line that does not parse,
+// JSON Lines holding other records than the text report, or a summary whose
+// counts differ from the report's lines per call.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <span>
 #include <string>
+#include <string_view>
+
+#ifdef CALLSIFT_FUZZ_PARSE_JSON
+#include <nlohmann/json.hpp>
+#endif
 
 #include "decode/call_log.h"
+#include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
+#include "output/summary_output.h"
 #include "output/text_output.h"
+#include "tables/call_catalogue.h"
 
 namespace callsift {
 namespace {
@@ -29,8 +41,16 @@ class LineCheckingSink : public OutputSink {
 };
 
 // The ways an input is reported: normal mode through two read block sizes,
-// and strings-only mode.
-enum Run { kNormalSmallBlocks, kNormalLargerBlocks, kStringsOnly, kRunCount };
+// strings-only mode, the text report with offsets (control bytes in strings
+// escaped, so that each record is one line), and JSON Lines.
+enum Run {
+  kNormalSmallBlocks,
+  kNormalLargerBlocks,
+  kStringsOnly,
+  kTextWithOffsets,
+  kJsonLines,
+  kRunCount
+};
 
 // One report line per run lives across inputs, as it lives across a whole
 // log in a run: a fresh megabyte buffer per input would leave the fuzzer
@@ -53,7 +73,67 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   state.sink.text.clear();
   MemorySource source(bytes);
   LogReader log(source, block_size);
+  if (run == kJsonLines) {
+    JsonOutput json(line, false);
+    return RunRecordLoop(log, json, LoopOptions{});
+  }
+  if (run == kTextWithOffsets)
+    return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
   return RunTextReport(log, line, run == kStringsOnly);
+}
+
+// Records per call in the summary of the input.
+std::map<std::string_view, uint64_t> SummaryCounts(std::span<const uint8_t> bytes) {
+  MemorySource source(bytes);
+  LogReader log(source, 17);
+  SummaryOutput summary(false);
+  RunRecordLoop(log, summary, LoopOptions{});
+  std::map<std::string_view, uint64_t> counts;
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    if (summary.calls()[ordinal] != 0) counts[LookUpCall(ordinal).name] = summary.calls()[ordinal];
+  }
+  return counts;
+}
+
+// Takes the text before the first `end` in `text` and the `end` with it.
+std::string_view TakeUntil(std::string_view& text, char end) {
+  const size_t at = text.find(end);
+  if (at == std::string_view::npos) std::abort();
+  const std::string_view taken = text.substr(0, at);
+  text.remove_prefix(at + 1);
+  return taken;
+}
+
+// The JSON Lines hold the records of the text report with offsets, line for
+// line; each line parses; the summary counts the report's lines per call.
+void CheckJsonAndSummary(std::span<const uint8_t> bytes) {
+  std::string_view text = StateOf(kTextWithOffsets).sink.text;
+  std::string_view json = StateOf(kJsonLines).sink.text;
+  std::map<std::string_view, uint64_t> lines_per_call;
+  while (!text.empty()) {
+    const std::string_view text_line = TakeUntil(text, '\n');
+    const std::string_view json_line = TakeUntil(json, '\n');
+    // "OFFSET 0xWORD1 0xWORD2 [0xLEADING ]Name(..."
+    const uint64_t offset =
+        std::stoull(std::string(text_line.substr(0, text_line.find(' '))), nullptr, 16);
+    const size_t open = text_line.find('(');
+    const std::string_view call = text_line.substr(0, open).substr(text_line.rfind(' ', open) + 1);
+    ++lines_per_call[call];
+    constexpr std::string_view kOffsetKey = "{\"offset\":";
+    if (!json_line.starts_with(kOffsetKey) ||
+        std::stoull(std::string(json_line.substr(kOffsetKey.size(), 20))) != offset) {
+      std::abort();
+    }
+#ifdef CALLSIFT_FUZZ_PARSE_JSON
+    const nlohmann::json record = nlohmann::json::parse(json_line, nullptr, false);
+    if (record.is_discarded() || record.value("offset", ~uint64_t{0}) != offset ||
+        record.value("call", std::string()) != call) {
+      std::abort();
+    }
+#endif
+  }
+  if (!json.empty()) std::abort();
+  if (SummaryCounts(bytes) != lines_per_call) std::abort();
 }
 
 }  // namespace
@@ -75,5 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (normal.end != strings_only.end || normal.record_offset != strings_only.record_offset) {
     std::abort();
   }
+  const LoopResult with_offsets = Report(bytes, kTextWithOffsets, 11);
+  const LoopResult json = Report(bytes, kJsonLines, 5);
+  if (with_offsets.end != normal.end || json.end != normal.end || json.records != normal.records) {
+    std::abort();
+  }
+  CheckJsonAndSummary(bytes);
   return 0;
 }

@@ -200,13 +200,25 @@ TEST(EndToEndTest, TheLoopEndsAtTheEndOfTheLogOrAtAnUnknownOrdinal) {
        "371); the last 17 bytes of the log are not reported\n"},
       {"ordinal 371 is the last known", LogBuilder().Record(1, 2, 371, 3),
        "0x00000001 0x00000002 0x00000003 MmDbgWriteCheck(UnknownArgs=);\n", ""},
+      {"a record cut inside its header",
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Words({1, 2, kNtClose})), close_line,
+       "callsift: the log ends inside the record at offset 0x00000014; that record is not "
+       "reported\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
-    const ExeRun run = RunCallsiftExe({dir.Write("log", c.log.bytes())});
+    const std::string path = dir.Write("log", c.log.bytes());
+    const ExeRun run = RunCallsiftExe({path});
     EXPECT_EQ(run.out, c.out) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.status, 0) << c.name;
+    // -q keeps the report and the status and drops the note.
+    for (const char* quiet : {"-q", "--quiet"}) {
+      const ExeRun quiet_run = RunCallsiftExe({quiet, path});
+      EXPECT_EQ(quiet_run.out, c.out) << c.name << " " << quiet;
+      EXPECT_EQ(quiet_run.err, "") << c.name << " " << quiet;
+      EXPECT_EQ(quiet_run.status, 0) << c.name << " " << quiet;
+    }
   }
 }
 

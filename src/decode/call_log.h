@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class ByteSource {
   virtual bool Seek(uint64_t offset) = 0;
   // The errno of a failed read, 0 when none failed.
   virtual int error() const { return 0; }
+  // The size in bytes when it is known, as for a regular file; a pipe or a
+  // terminal has none.
+  virtual std::optional<uint64_t> size() const { return std::nullopt; }
 };
 
 // Bytes already in memory, such as a fuzzer's input.
@@ -34,6 +38,7 @@ class MemorySource : public ByteSource {
   explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   ptrdiff_t Read(uint8_t* buffer, size_t size) override;
   bool Seek(uint64_t offset) override;
+  std::optional<uint64_t> size() const override { return bytes_.size(); }
 
  private:
   std::span<const uint8_t> bytes_;

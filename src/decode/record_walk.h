@@ -39,6 +39,9 @@ struct LoopOptions {
   // that did carry one.
   bool strings_only = false;
   CallFilter calls;
+  // When set, the loop counts the records it reads here as it goes, from
+  // zero, so that a progress line can show them while the run lasts.
+  uint64_t* records_so_far = nullptr;
 };
 
 namespace record_walk_detail {
@@ -143,10 +146,13 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
   WalkState state{log, blocks};
   std::vector<uint8_t> payload;
   LoopResult result;
+  uint64_t& records = options.records_so_far != nullptr ? *options.records_so_far : result.records;
+  records = 0;
   for (;;) {
-    if constexpr (requires { out.TakeRecordRun(log, options, result.records); }) {
-      if (!out.TakeRecordRun(log, options, result.records)) {
+    if constexpr (requires { out.TakeRecordRun(log, options, records); }) {
+      if (!out.TakeRecordRun(log, options, records)) {
         result.end = LoopEnd::kWriteError;
+        result.records = records;
         return result;
       }
     }
@@ -156,7 +162,7 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
     const RecordStatus status =
         record_walk_detail::WalkRecord(state, out, options, payload, result);
     if (status == RecordStatus::kDone || status == RecordStatus::kHidden) {
-      ++result.records;
+      ++records;
       if (payload.capacity() > record_walk_detail::kKeptPayloadCapacity) {
         std::vector<uint8_t>().swap(payload);
       }
@@ -164,6 +170,7 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
     }
     if (status == RecordStatus::kWriteFailed) {
       result.end = LoopEnd::kWriteError;
+      result.records = records;
       return result;
     }
     if (log.error() != 0) {
@@ -179,6 +186,7 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
     }
     break;
   }
+  result.records = records;
   if (!out.Finish()) result.end = LoopEnd::kWriteError;
   return result;
 }

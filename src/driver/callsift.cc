@@ -1,13 +1,17 @@
 #include "driver/callsift.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "decode/call_log.h"
 #include "driver/command_line.h"
+#include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/summary_output.h"
@@ -38,6 +42,20 @@ std::string UnknownOrdinalNote(const RunEnd& end) {
   }
   return where + Hex32(end.loop.ordinal) + " is not a kernel call ordinal (1 to " +
          std::to_string(kCallCount) + "); the last " + rest + " bytes of the log are not reported";
+}
+
+// How long a run lasts before its progress line appears, so that short runs
+// never show one. The environment variable CALLSIFT_PROGRESS_AFTER_MS sets
+// another wait in milliseconds; the tests use it to see the line without a
+// long run. It changes nothing else.
+std::chrono::milliseconds ProgressDelay() {
+  const char* text = std::getenv("CALLSIFT_PROGRESS_AFTER_MS");
+  char* end = nullptr;
+  const unsigned long ms = text != nullptr ? std::strtoul(text, &end, 10) : 0;
+  if (text == nullptr || *text == '\0' || *end != '\0' || ms > 3'600'000) {
+    return std::chrono::seconds(1);
+  }
+  return std::chrono::milliseconds(ms);
 }
 
 ReportSettings SettingsOf(const RunOptions& options) {
@@ -79,15 +97,27 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
     WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
     return 1;
   }
-  LogReader log(*file);
-  // A negative offset cannot be applied: the log is read from its first byte.
-  if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
-
   ReportSettings settings = SettingsOf(options);
   settings.text.line_end = kTextLineEnd;
   // On a terminal, control bytes in strings could drive the terminal itself.
-  settings.text.escape_controls = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
+  const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
+  settings.text.escape_controls = out_on_terminal;
+
+  // A report that goes to a file or a pipe shows its progress on the
+  // terminal of standard error, when there is one.
+  uint64_t records_so_far = 0;
+  std::optional<ProgressSource> progress;
+  if (options.progress && !out_on_terminal && &err == &StandardError() &&
+      IsTerminal(HostStream::kError)) {
+    progress.emplace(*file, err, records_so_far, ProgressDelay());
+    settings.records_so_far = &records_so_far;
+  }
+  LogReader log(progress ? static_cast<ByteSource&>(*progress) : *file);
+  // A negative offset cannot be applied: the log is read from its first byte.
+  if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
+
   const RunEnd end = RunReport(log, out, settings);
+  if (progress) progress->Clear();
   switch (end.loop.end) {
     case LoopEnd::kEndOfLog:
       return 0;

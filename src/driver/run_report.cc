@@ -16,6 +16,9 @@ void NoteEnd(LogReader& log, const LoopResult& result, RunEnd& end) {
   end.loop = result;
   end.end_offset = log.offset();
   if (result.end != LoopEnd::kUnknownOrdinal) return;
+  // The header words of the record with the unknown ordinal belong to the
+  // bytes left unread, however many of them the loop had looked at.
+  end.end_offset = result.record_offset;
   bool all_zero = false;
   log.DrainRest(all_zero);
   end.bytes_unread = log.offset() - result.record_offset;
@@ -39,7 +42,7 @@ void RunSummary(LogReader& log, OutputSink& out, const ReportSettings& settings,
 RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings) {
   RunEnd end;
   end.start_offset = log.offset();
-  const LoopOptions options{settings.strings_only, settings.calls};
+  const LoopOptions options{settings.strings_only, settings.calls, settings.records_so_far};
   if (settings.kind == OutputKind::kSummaryText || settings.kind == OutputKind::kSummaryJson) {
     RunSummary(log, out, settings, options, end);
     return end;

@@ -17,6 +17,8 @@ struct ReportSettings {
   bool strings_only = false;
   CallFilter calls;
   TextOptions text;
+  // When set, counts the records read while the run lasts (see LoopOptions).
+  uint64_t* records_so_far = nullptr;
 };
 
 // Reads the log from the reader's position on and writes the chosen output

@@ -39,6 +39,11 @@ class FdSource : public ByteSource {
            ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
   }
   int error() const override { return error_; }
+  std::optional<uint64_t> size() const override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+  }
 
  private:
   int fd_;

@@ -73,6 +73,11 @@ class CrtSource : public ByteSource {
            ::_lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET) >= 0;
   }
   int error() const override { return error_; }
+  std::optional<uint64_t> size() const override {
+    struct _stati64 info {};
+    if (::_fstati64(fd_, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+  }
 
  private:
   int fd_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/held_records.h"
 #include "decode/name_rules.h"
 #include "output/hex_text.h"
 #include "tables/call_catalogue.h"
@@ -154,43 +155,33 @@ bool JsonOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint6
   // These calls carry no string.
   if (strings_only_) return true;
   const std::vector<std::string>& texts = DumpCallJson();
-  const std::span<const uint8_t> held = log.Held();
-  const uint64_t held_offset = log.offset();
-  const uint8_t* in = held.data();
-  const uint8_t* const in_end = in + held.size();
   char* const first = line_.StartLines();
   char* out = first;
   const char* const flush_point = line_.FlushPoint();
-  uint64_t written = 0;
-  while (in_end - in >= 20 && out < flush_point) {
-    const uint32_t ordinal = LoadLe32(in + 8);
-    const uint32_t payload_length = LoadLe32(in + 12);
-    if (!IsKnownOrdinal(ordinal)) break;
-    const std::string& text = texts[ordinal];
-    if (text.empty() || payload_length < 4 || payload_length > 4 + kShortJsonDump ||
-        payload_length > static_cast<size_t>(in_end - in) - 16 || !options.calls.Shows(ordinal)) {
-      break;
+  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
+    const std::string& text = texts[record.ordinal];
+    const std::span<const uint8_t> payload = record.payload;
+    if (out >= flush_point || text.empty() || payload.size() < 4 ||
+        payload.size() > 4 + kShortJsonDump || !options.calls.Shows(record.ordinal)) {
+      return false;
     }
     out = PutLiteral(out, "{\"offset\":");
-    out = PutJsonNumber(out, held_offset + static_cast<uint64_t>(in - held.data()));
+    out = PutJsonNumber(out, record.offset);
     out = PutLiteral(out, ",\"word1\":");
-    out = PutJsonNumber(out, LoadLe32(in));
+    out = PutJsonNumber(out, record.word1);
     out = PutLiteral(out, ",\"word2\":");
-    out = PutJsonNumber(out, LoadLe32(in + 4));
+    out = PutJsonNumber(out, record.word2);
     out = PutLiteral(out, ",\"leading\":");
-    out = PutJsonNumber(out, LoadLe32(in + 16));
+    out = PutJsonNumber(out, LoadLe32(payload.data()));
     out = PutLiteral(out, text);
-    for (const uint8_t* byte = in + 20; byte != in + 16 + payload_length; ++byte, out += 2) {
-      PutHexPair(out, *byte);
+    for (const uint8_t byte : payload.subspan(4)) {
+      PutHexPair(out, byte);
+      out += 2;
     }
     out = PutLiteral(out, "\"}]}\n");
-    in += 16 + payload_length;
-    ++written;
-  }
-  if (out == first) return true;
-  records += written;
-  log.PassHeld(static_cast<size_t>(in - held.data()));
-  return line_.KeepLinesTo(out);
+    return true;
+  });
+  return out == first || line_.KeepLinesTo(out);
 }
 
 bool JsonOutput::EndRecord() {

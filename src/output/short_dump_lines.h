@@ -13,6 +13,7 @@
 
 #include "decode/call_filter.h"
 #include "decode/call_log.h"
+#include "decode/held_records.h"
 #include "output/hex_text.h"
 #include "output/report_line.h"
 #include "tables/call_catalogue.h"
@@ -102,36 +103,25 @@ static_assert(kLongestFastLineSize + ReportLine::kScribbleRoom <= ReportLine::kL
 // Writes the lines of the records ahead as long as each is a shown call
 // whose list is one raw dump (the bulk of a log: most of them short, of at
 // most kShortDump argument bytes) and the log's buffer holds it whole;
-// counts them into `records`. Gives false when
-// the sink failed.
+// counts them into `records`. Gives false when the sink failed.
 inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilter& calls,
                                 const LineClose& close, uint64_t& records) {
   const std::array<DumpCallText, kCallCount + 1>& texts = DumpCallTexts();
-  const std::span<const uint8_t> held = log.Held();
-  const uint8_t* in = held.data();
-  const uint8_t* const in_end = in + held.size();
   char* const first = line.StartLines();
   char* out = first;
   const char* const flush_point = line.FlushPoint();
-  uint64_t written = 0;
-  // The four record words and at least the leading word.
-  while (in_end - in >= 20 && out < flush_point) {
-    const uint32_t ordinal = LoadLe32(in + 8);
-    const uint32_t payload_length = LoadLe32(in + 12);
-    if (!IsKnownOrdinal(ordinal)) break;
-    const DumpCallText& call = texts[ordinal];
-    if (call.size == 0 || payload_length < 4 || payload_length > kLongestFastPayload ||
-        payload_length > static_cast<size_t>(in_end - in) - 16 || !calls.Shows(ordinal)) {
-      break;
+  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
+    const DumpCallText& call = texts[record.ordinal];
+    const size_t payload_size = record.payload.size();
+    if (out >= flush_point || call.size == 0 || payload_size < 4 ||
+        payload_size > kLongestFastPayload || !calls.Shows(record.ordinal)) {
+      return false;
     }
-    out = PutRawDumpLine(out, LoadLe32(in), LoadLe32(in + 4), call, in + 16, payload_length, close);
-    in += 16 + payload_length;
-    ++written;
-  }
-  if (out == first) return true;
-  records += written;
-  log.PassHeld(static_cast<size_t>(in - held.data()));
-  return line.KeepLinesTo(out);
+    out = PutRawDumpLine(out, record.word1, record.word2, call, record.payload.data(), payload_size,
+                         close);
+    return true;
+  });
+  return out == first || line.KeepLinesTo(out);
 }
 
 }  // namespace callsift

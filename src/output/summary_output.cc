@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decode/held_records.h"
 #include "output/json_text.h"
 #include "output/text_output.h"
 
@@ -134,21 +135,11 @@ std::vector<StringTable::Row> StringTable::Rows() const {
 }
 
 bool SummaryOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-  const std::span<const uint8_t> held = log.Held();
-  const uint8_t* in = held.data();
-  const uint8_t* const in_end = in + held.size();
-  while (in_end - in >= 16) {
-    const uint32_t ordinal = LoadLe32(in + 8);
-    const uint32_t payload_length = LoadLe32(in + 12);
-    if (!IsKnownOrdinal(ordinal) || ShapeOfCall(ordinal).reads_side_blocks ||
-        payload_length > static_cast<size_t>(in_end - in) - 16) {
-      break;
-    }
-    if (!strings_only_ && options.calls.Shows(ordinal)) ++calls_[ordinal];
-    ++records;
-    in += 16 + payload_length;
-  }
-  log.PassHeld(static_cast<size_t>(in - held.data()));
+  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
+    if (ShapeOfCall(record.ordinal).reads_side_blocks) return false;
+    if (!strings_only_ && options.calls.Shows(record.ordinal)) ++calls_[record.ordinal];
+    return true;
+  });
   return true;
 }
 
@@ -195,7 +186,8 @@ std::string Hex32(uint64_t value) { return Format("0x%08" PRIX64, value); }
 std::string EndText(const RunEnd& end) {
   const uint64_t bytes_read = end.end_offset - end.start_offset;
   const std::string read =
-      GroupedNumber(end.loop.records) + " records and " + GroupedNumber(bytes_read) + " bytes read";
+      GroupedNumber(end.loop.records) + (end.loop.records == 1 ? " record and " : " records and ") +
+      GroupedNumber(bytes_read) + (bytes_read == 1 ? " byte read" : " bytes read");
   switch (end.loop.end) {
     case LoopEnd::kRecordCut:
       return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
@@ -308,6 +300,7 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
   json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
   json += std::string(",\"strings_not_listed_estimated\":") +
           (table.unlisted_is_estimate() ? "true" : "false");
+  json += ",\"strings_not_listed_occurrences\":" + std::to_string(table.unlisted_occurrences());
   json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
   if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);

@@ -1,0 +1,254 @@
+// Reads the JSON Lines output back: each line must parse, name only keys the
+// schema in doc/ names, and carry everything the text report shows. A small
+// converter rebuilds the text report from the JSON alone and must match the
+// real one byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_log.h"
+#include "call_ordinals.h"
+#include "json_test_support.h"
+#include "test_support.h"
+
+namespace callsift {
+namespace {
+
+using Json = nlohmann::json;
+
+// The width in hexadecimal digits the text report gives a value of `type`.
+int DigitsOfType(const std::string& type) {
+  if (type == "byte") return 2;
+  if (type == "ushort") return 4;
+  return 8;
+}
+
+// "0x" and at least `digits` upper-case hexadecimal digits.
+std::string HexText(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+// A raw dump as the text report writes it: groups of four bytes, each
+// followed by a blank; a shorter last group has none.
+std::string RawGroups(const std::string& hex) {
+  std::string text;
+  for (size_t i = 0; i < hex.size(); i += 8) {
+    text += hex.substr(i, 8);
+    if (i + 8 <= hex.size()) text += ' ';
+  }
+  return text;
+}
+
+void RebuildArg(const Json& arg, bool strings_only, std::string& out);
+
+void RebuildArgs(const Json& args, bool strings_only, std::string& out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0 && !strings_only) out += ',';
+    RebuildArg(args[i], strings_only, out);
+  }
+}
+
+// One argument; in strings-only mode just the strings under it.
+void RebuildArg(const Json& arg, bool strings_only, std::string& out) {
+  if (!strings_only) {
+    const std::string label = arg.at("label").get<std::string>();
+    if (!label.empty()) out += label + "=";
+    if (arg.contains("hex")) out += RawGroups(arg.at("hex").get<std::string>());
+    if (arg.contains("value")) {
+      out += HexText(arg.at("value").get<uint32_t>(), DigitsOfType(arg.at("type")));
+    }
+    // A named argument always shows its parentheses, empty when no name applies.
+    if (arg.contains("names")) {
+      out += '(';
+      for (size_t i = 0; i < arg.at("names").size(); ++i) {
+        if (i > 0) out += '|';
+        out += arg.at("names")[i].get<std::string>();
+      }
+      out += ')';
+    }
+  }
+  if (arg.contains("fields")) {
+    if (!strings_only) out += '{';
+    RebuildArgs(arg.at("fields"), strings_only, out);
+    if (!strings_only) out += '}';
+  }
+  if (arg.contains("string")) out += "{\"" + LogBytesOf(arg.at("string")) + "\"}";
+}
+
+std::string RebuildLine(const Json& record, bool strings_only) {
+  std::string out = HexText(record.at("word1").get<uint32_t>(), 8) + " " +
+                    HexText(record.at("word2").get<uint32_t>(), 8) + " ";
+  if (record.contains("leading")) out += HexText(record.at("leading").get<uint32_t>(), 8) + " ";
+  out += record.at("call").get<std::string>() + "(";
+  RebuildArgs(record.at("args"), strings_only, out);
+  return out + ");\n";
+}
+
+std::string Rebuild(const std::vector<Json>& records, bool strings_only) {
+  std::string text;
+  for (const Json& record : records) text += RebuildLine(record, strings_only);
+  return text;
+}
+
+// The JSON Lines of `log` parse, use only the schema's keys, and rebuild the
+// text report in the same mode.
+std::vector<Json> ExpectJsonRebuildsText(const std::vector<uint8_t>& log, bool strings_only) {
+  const std::string json = ReportInProcess(log, OutputKind::kJson, strings_only);
+  const std::vector<Json> records = ParseJsonLines(json);
+  EXPECT_EQ(Rebuild(records, strings_only), ReportInProcess(log, OutputKind::kText, strings_only));
+  return records;
+}
+
+TEST(JsonOutputTest, RebuildsTheTextReportOfTheSampleLog) {
+  // Through the executable, as a user runs it.
+  for (const bool strings_only : {false, true}) {
+    SCOPED_TRACE(strings_only ? "strings-only" : "normal");
+    // Options come before the log.
+    std::vector<std::string> text_args = {CALLSIFT_SAMPLE_LOG};
+    if (strings_only) text_args.insert(text_args.begin(), "--strings");
+    std::vector<std::string> json_args = text_args;
+    json_args.insert(json_args.begin(), "--format=json");
+    const ExeRun text = RunCallsiftExe(text_args);
+    const ExeRun json = RunCallsiftExe(json_args);
+    ASSERT_EQ(text.status, 0);
+    ASSERT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, "");
+    const std::vector<Json> records = ParseJsonLines(json.out);
+    EXPECT_EQ(records.size(), strings_only ? 8u : 35u);
+    EXPECT_EQ(Rebuild(records, strings_only), text.out);
+  }
+}
+
+TEST(JsonOutputTest, RebuildsTheTextReportOfGeneratedLogs) {
+  // Every kind of record the benchmark generator writes: flags, enumerations,
+  // nested structure blocks, counted strings and large raw dumps.
+  for (const BenchProfile profile : {BenchProfile::kMixed, BenchProfile::kRawHeavy}) {
+    SCOPED_TRACE(std::string(BenchProfileName(profile)));
+    BenchLogGenerator generator(profile, 3);
+    std::vector<uint8_t> log;
+    generator.AppendRecords(size_t{3} << 20, log);
+    const std::vector<Json> records = ExpectJsonRebuildsText(log, false);
+    EXPECT_EQ(records.size(), generator.records());
+    const std::vector<Json> with_strings = ExpectJsonRebuildsText(log, true);
+    if (profile == BenchProfile::kMixed) {
+      EXPECT_GT(with_strings.size(), 100u);
+    }
+  }
+}
+
+// Finds the first "string" under `args`, or null.
+const Json* FirstString(const Json& args) {
+  for (const Json& arg : args) {
+    if (arg.contains("string")) return &arg.at("string");
+    if (arg.contains("fields")) {
+      if (const Json* found = FirstString(arg.at("fields"))) return found;
+    }
+  }
+  return nullptr;
+}
+
+TEST(JsonOutputTest, SmallRecordsShowEachRuleOfTheLines) {
+  // Every byte a JSON string must escape or widen, but NUL, which ends a string block.
+  const std::string odd_text = "q\"b\\s\x01\x08\t\n\r\x1F sp\x7F\x80\x9F\xA0\xE9\xFF";
+  struct Case {
+    const char* name;
+    LogBuilder log;
+    size_t lines;  // in normal mode
+    std::function<void(const std::vector<Json>&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"payloads shorter than the leading word",
+       LogBuilder()
+           .RecordWithLength(1, 2, kNtClose, 0)
+           .RecordWithLength(1, 2, kNtOpenFile, 3, Bytes().U8(0xAB).U8(0xCD).U8(0xEF)),
+       2,
+       [](const std::vector<Json>& records) {
+         for (const Json& record : records) EXPECT_FALSE(record.contains("leading")) << record;
+         EXPECT_EQ(records[1]["args"][0]["hex"], "ABCDEF");
+         EXPECT_EQ(records[1]["args"][0]["type"], "raw");
+       }},
+      {"a zero pointer leads to no block", LogBuilder().Record(1, 2, kNtDeleteFile, 3, Words({0})),
+       1,
+       [](const std::vector<Json>& records) {
+         const Json& arg = records[0]["args"][0];
+         EXPECT_EQ(arg["type"], "object_attributes");
+         EXPECT_EQ(arg["value"], 0);
+         EXPECT_FALSE(arg.contains("fields"));
+       }},
+      {"raw dumps: empty, one group, a group and a part",
+       LogBuilder()
+           .Record(1, 2, kKeQueryPerformanceCounter, 0)
+           .Record(1, 2, kKeQuerySystemTime, 0, Words({0x04030201}))
+           .Record(1, 2, kKeQuerySystemTime, 0, Words({0xD0C0B0A0}).U8(0x0F)),
+       3,
+       [](const std::vector<Json>& records) {
+         EXPECT_EQ(records[0]["args"][0]["hex"], "");
+         EXPECT_EQ(records[1]["args"][0]["hex"], "01020304");
+         EXPECT_EQ(records[2]["args"][0]["hex"], "A0B0C0D00F");
+       }},
+      {"flags and enumerations without a name",
+       LogBuilder()
+           .Record(1, 2, kNtCreateMutant, 0, Words({0xD0000000, 0, 0}))
+           .Record(1, 2, kNtQueryInformationFile, 0, Words({0xA8, 0, 0, 0x18, 0xEEEE})),
+       2,
+       [](const std::vector<Json>& records) {
+         const Json& access = records[0]["args"][1];
+         EXPECT_EQ(access["type"], "access_mask");
+         EXPECT_EQ(access["names"], Json::array());
+         const Json& info_class = records[1]["args"][4];
+         EXPECT_EQ(info_class["type"], "info_class");
+         EXPECT_EQ(info_class["names"], Json::array());
+       }},
+      {"a string of awkward bytes",
+       LogBuilder()
+           .Record(1, 2, kNtDeleteFile, 3, Words({0x10}))
+           .ObjectAttributesBlocks(0x20, 0x30, odd_text),
+       1,
+       [&odd_text](const std::vector<Json>& records) {
+         const Json* text = FirstString(records[0]["args"]);
+         ASSERT_NE(text, nullptr);
+         EXPECT_EQ(LogBytesOf(*text), odd_text);
+       }},
+      {"a record cut inside its side blocks is left out",
+       LogBuilder()
+           .Record(1, 2, kNtClose, 3)
+           .Record(1, 2, kNtDeleteFile, 3, Words({0x10}))
+           .SideBlock(Words({0, 0x20, 0x40}))
+           .SideBlockWithLength(8, Words({0x00050004})),
+       1, [](const std::vector<Json>& records) { EXPECT_EQ(records[0]["call"], "NtClose"); }},
+      {"a record cut inside its payload is left out",
+       LogBuilder().Record(1, 2, kNtClose, 3).RecordWithLength(1, 2, kNtClose, 8, Words({1})), 1,
+       [](const std::vector<Json>& records) { EXPECT_EQ(records[0]["offset"], 0); }},
+      {"an unknown ordinal ends the records",
+       LogBuilder().Record(1, 2, kNtClose, 3).Record(4, 5, 372, 6).Record(7, 8, kNtClose, 9), 1,
+       [](const std::vector<Json>& records) { EXPECT_EQ(records[0]["word1"], 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Json> records = ExpectJsonRebuildsText(c.log.bytes(), false);
+    ASSERT_EQ(records.size(), c.lines);
+    c.check(records);
+    ExpectJsonRebuildsText(c.log.bytes(), true);
+  }
+}
+
+TEST(JsonOutputTest, StringsOnlyKeepsEveryArgumentOfRecordsWithAString) {
+  LogBuilder log;
+  log.Record(1, 2, kNtDeleteFile, 3, Words({0}))
+      .Record(1, 2, kNtDeleteFile, 3, Words({0x10}))
+      .ObjectAttributesBlocks(0x20, 0x30, "x")
+      .Record(1, 2, kNtClose, 3, Words({0xA8}));
+  const std::vector<Json> all = ExpectJsonRebuildsText(log.bytes(), false);
+  const std::vector<Json> strings = ExpectJsonRebuildsText(log.bytes(), true);
+  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(strings.size(), 1u);
+  EXPECT_EQ(strings[0], all[1]);
+}
+
+}  // namespace
+}  // namespace callsift

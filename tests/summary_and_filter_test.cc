@@ -1,0 +1,368 @@
+// The summary against the report it summarises, the string table's bounds,
+// how a run ended, and call lists narrowing the report, its JSON Lines and
+// the summary alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_log.h"
+#include "call_ordinals.h"
+#include "decode/call_log.h"
+#include "json_test_support.h"
+#include "output/summary_output.h"
+#include "test_support.h"
+
+namespace callsift {
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<std::string> LinesOf(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end + 1));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+// The call a text report line names: the word before the first '('.
+std::string CallOfLine(const std::string& line) {
+  const size_t open = line.find('(');
+  const size_t blank = line.rfind(' ', open);
+  return line.substr(blank + 1, open - blank - 1);
+}
+
+std::map<std::string, uint64_t> LinesPerCall(const std::string& report) {
+  std::map<std::string, uint64_t> counts;
+  for (const std::string& line : LinesOf(report)) ++counts[CallOfLine(line)];
+  return counts;
+}
+
+std::map<std::string, uint64_t> CountsOfSummary(const Json& summary) {
+  std::map<std::string, uint64_t> counts;
+  for (const Json& row : summary.at("calls")) counts[row.at("call")] = row.at("count");
+  return counts;
+}
+
+void CollectStrings(const Json& args, std::map<std::string, uint64_t>& counts) {
+  for (const Json& arg : args) {
+    if (arg.contains("string")) ++counts[LogBytesOf(arg.at("string"))];
+    if (arg.contains("fields")) CollectStrings(arg.at("fields"), counts);
+  }
+}
+
+Json SummaryJsonOf(const std::vector<uint8_t>& log, bool strings_only, const CallFilter& calls) {
+  const Json summary =
+      Json::parse(ReportInProcess(log, OutputKind::kSummaryJson, strings_only, calls));
+  ExpectKeysInSchema(summary);
+  return summary;
+}
+
+std::vector<uint8_t> GeneratedMixedLog() {
+  BenchLogGenerator generator(BenchProfile::kMixed, 5);
+  std::vector<uint8_t> log;
+  generator.AppendRecords(size_t{2} << 20, log);
+  return log;
+}
+
+TEST(SummaryTest, CountsWhatTheReportShows) {
+  const std::vector<uint8_t> sample = ReadFileBytes(CALLSIFT_SAMPLE_LOG);
+  const std::vector<uint8_t> generated = GeneratedMixedLog();
+  const uint32_t file_calls[] = {kNtCreateFile, kNtOpenFile, kNtClose};
+  const uint32_t closes[] = {kNtClose};
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& log;
+    bool strings_only;
+    CallFilter calls;
+  };
+  const Case cases[] = {
+      {"sample", sample, false, {}},
+      {"sample, strings-only", sample, true, {}},
+      {"sample, three calls", sample, false, CallFilter::Only(file_calls)},
+      {"sample, strings-only, three calls", sample, true, CallFilter::Only(file_calls)},
+      {"generated", generated, false, {}},
+      {"generated, strings-only", generated, true, {}},
+      {"generated, all but NtClose", generated, false, CallFilter::AllBut(closes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string report = ReportInProcess(c.log, OutputKind::kText, c.strings_only, c.calls);
+    const Json summary = SummaryJsonOf(c.log, c.strings_only, c.calls);
+    const std::map<std::string, uint64_t> lines = LinesPerCall(report);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(CountsOfSummary(summary), lines);
+    EXPECT_EQ(summary.at("total"), LinesOf(report).size());
+
+    // The strings, counted from the JSON Lines of the same run.
+    std::map<std::string, uint64_t> strings;
+    for (const Json& record :
+         ParseJsonLines(ReportInProcess(c.log, OutputKind::kJson, c.strings_only, c.calls))) {
+      CollectStrings(record.at("args"), strings);
+    }
+    std::map<std::string, uint64_t> listed;
+    for (const Json& row : summary.at("strings"))
+      listed[LogBytesOf(row.at("string"))] = row.at("count");
+    EXPECT_EQ(listed, strings);
+    EXPECT_EQ(summary.at("strings_not_listed"), 0);
+
+    // The text summary's total line agrees.
+    const std::string text =
+        ReportInProcess(c.log, OutputKind::kSummaryText, c.strings_only, c.calls);
+    EXPECT_NE(text.find("  100.00%           total\n"), std::string::npos) << text;
+  }
+}
+
+TEST(SummaryTest, TheCommandLineNarrowsTheSummaryLikeTheReport) {
+  struct Case {
+    std::vector<std::string> narrowing;
+    std::map<std::string, uint64_t> counts;
+  };
+  const Case cases[] = {
+      {{"--strings"},
+       {{"NtCreateFile", 3},
+        {"NtDeleteFile", 1},
+        {"NtOpenFile", 2},
+        {"NtQueryDirectoryFile", 1},
+        {"NtQueryFullAttributesFile", 1}}},
+      {{"--calls=NtClose,202"}, {{"NtClose", 3}, {"NtOpenFile", 4}}},
+      {{"--strings", "-e", "NtOpenFile"}, {{"NtOpenFile", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.narrowing[0]);
+    std::vector<std::string> report_args = c.narrowing;
+    report_args.push_back(CALLSIFT_SAMPLE_LOG);
+    std::vector<std::string> summary_args = report_args;
+    summary_args.insert(summary_args.begin(), {"-f", "json", "-c"});
+    const ExeRun report = RunCallsiftExe(report_args);
+    const ExeRun summary = RunCallsiftExe(summary_args);
+    ASSERT_EQ(report.status, 0);
+    ASSERT_EQ(summary.status, 0);
+    EXPECT_EQ(LinesPerCall(report.out), c.counts);
+    EXPECT_EQ(CountsOfSummary(Json::parse(summary.out)), c.counts);
+  }
+}
+
+TEST(StringTableTest, ListsUpToItsLimitsAndCountsTheRest) {
+  StringTable table({.max_strings = 3, .max_text_bytes = 8, .max_unlisted_tracked = 2});
+  for (const char* text : {"bb", "aa", "bb", "ccc", "dd", "aa", "bb", "e", "dd", "f", "e"}) {
+    table.Add(text);
+  }
+  // "dd" would take the text to 9 bytes; "e" and "f" come after three strings.
+  const std::vector<StringTable::Row> rows = table.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].text, "bb");
+  EXPECT_EQ(rows[0].count, 3u);
+  EXPECT_EQ(rows[1].text, "aa");
+  EXPECT_EQ(rows[1].count, 2u);
+  EXPECT_EQ(rows[2].text, "ccc");
+  // "dd" and "e" are counted exactly; "f", a third, is past that and is
+  // found by the estimate, which is exact for so few strings.
+  EXPECT_EQ(table.unlisted(), 3u);
+  EXPECT_EQ(table.unlisted_occurrences(), 5u);
+  EXPECT_TRUE(table.unlisted_is_estimate());
+
+  StringTable roomy({.max_strings = 1, .max_text_bytes = 100, .max_unlisted_tracked = 4});
+  for (const char* text : {"x", "y", "z", "y"}) roomy.Add(text);
+  EXPECT_EQ(roomy.unlisted(), 2u);
+  EXPECT_EQ(roomy.unlisted_occurrences(), 3u);
+  EXPECT_FALSE(roomy.unlisted_is_estimate());
+}
+
+TEST(SummaryTest, SaysWhenStringsAreNotListed) {
+  LogBuilder log;
+  for (const char* path : {"a", "b", "a", "c", "d"}) {
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10})).ObjectAttributesBlocks(0x20, 0x30, path);
+  }
+  MemorySource source(log.bytes());
+  LogReader reader(source);
+  SummaryOutput summary(false,
+                        {.max_strings = 1, .max_text_bytes = 100, .max_unlisted_tracked = 2});
+  RunEnd end;
+  end.loop = RunRecordLoop(reader, summary, {});
+  end.end_offset = reader.offset();
+  const std::string text = SummaryText(summary, end, {});
+  EXPECT_NE(text.find("\n    2  \"a\"\nAbout 3 more distinct strings (3 occurrences) are not "
+                      "listed: the string table is full.\n"),
+            std::string::npos)
+      << text;
+  const Json json = Json::parse(SummaryJson(summary, end));
+  EXPECT_EQ(json.at("strings"), Json::parse(R"([{"string":"a","count":2}])"));
+  EXPECT_EQ(json.at("strings_not_listed"), 3);
+  EXPECT_EQ(json.at("strings_not_listed_estimated"), true);
+}
+
+TEST(SummaryTest, SaysHowTheRunEnded) {
+  const LogBuilder close = LogBuilder().Record(1, 2, kNtClose, 3);
+  struct Case {
+    const char* name;
+    LogBuilder log;
+    std::vector<std::string> start;
+    std::string text_end;
+    std::string json_end;
+    uint64_t records;
+    uint64_t bytes_read;
+  };
+  const Case cases[] = {
+      {"end of the log",
+       LogBuilder().Record(1, 2, kNtClose, 3).Record(1, 2, kNtClose, 3),
+       {},
+       "The log was read to its end; 2 records and 40 bytes read.\n",
+       R"({"reason":"end_of_log"})",
+       2,
+       40},
+      {"a record cut short",
+       LogBuilder().Record(1, 2, kNtClose, 3).RecordWithLength(1, 2, kNtClose, 8, Words({1})),
+       {},
+       "The log ends inside the record at offset 0x00000014, which is not counted; 1 record "
+       "and 40 bytes read.\n",
+       R"({"reason":"record_cut","offset":20})",
+       1,
+       40},
+      {"an unknown ordinal",
+       LogBuilder().Record(1, 2, kNtClose, 3).Record(4, 5, 372, 6).Record(1, 2, kNtClose, 3),
+       {},
+       "Stopped at offset 0x00000014: 0x00000174 is not a kernel call ordinal (1 to 371); 1 "
+       "record and 20 bytes read, 40 bytes left unread.\n",
+       R"({"reason":"unknown_ordinal","offset":20,"ordinal":372,"bytes_unread":40,)"
+       R"("unread_all_zero":false})",
+       1,
+       20},
+      {"an unknown ordinal where reading starts",
+       LogBuilder().Record(1, 2, kNtClose, 3).Record(4, 5, 372, 6).Record(1, 2, kNtClose, 3),
+       {"-s", "14"},
+       "Stopped at offset 0x00000014: 0x00000174 is not a kernel call ordinal (1 to 371); 0 "
+       "records and 0 bytes read, 40 bytes left unread.\n",
+       R"({"reason":"unknown_ordinal","offset":20,"ordinal":372,"bytes_unread":40,)"
+       R"("unread_all_zero":false})",
+       0,
+       0},
+      {"a zero tail",
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().Append(std::vector<uint8_t>(4099))),
+       {},
+       "Stopped at offset 0x00000014: 0x00000000 is not a kernel call ordinal (1 to 371); 1 "
+       "record and 20 bytes read, 4,099 bytes left unread, all zero.\n",
+       R"({"reason":"unknown_ordinal","offset":20,"ordinal":0,"bytes_unread":4099,)"
+       R"("unread_all_zero":true})",
+       1,
+       20},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("log", c.log.bytes());
+    std::vector<std::string> text_args = c.start;
+    text_args.insert(text_args.end(), {"-q", "-c", path});
+    std::vector<std::string> json_args = c.start;
+    json_args.insert(json_args.end(), {"-q", "--summary", "--format=json", path});
+    const ExeRun text = RunCallsiftExe(text_args);
+    const ExeRun json = RunCallsiftExe(json_args);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(text.err + json.err, "");
+    ASSERT_GE(text.out.size(), c.text_end.size());
+    EXPECT_EQ(text.out.substr(text.out.size() - c.text_end.size()), c.text_end);
+    const Json summary = Json::parse(json.out);
+    EXPECT_EQ(summary.at("end"), Json::parse(c.json_end));
+    EXPECT_EQ(summary.at("records_read"), c.records);
+    EXPECT_EQ(summary.at("bytes_read"), c.bytes_read);
+  }
+}
+
+// The lines of `report` whose call is among `calls`, in order.
+std::string LinesOfCalls(const std::string& report, const std::vector<std::string>& calls) {
+  std::string kept;
+  for (const std::string& line : LinesOf(report)) {
+    if (std::find(calls.begin(), calls.end(), CallOfLine(line)) != calls.end()) kept += line;
+  }
+  return kept;
+}
+
+std::string JsonLinesOfCalls(const std::string& lines, const std::vector<std::string>& calls) {
+  std::string kept;
+  for (const std::string& line : LinesOf(lines)) {
+    const Json record = Json::parse(line);
+    const std::string call = record.at("call");
+    if (std::find(calls.begin(), calls.end(), call) != calls.end()) kept += line;
+  }
+  return kept;
+}
+
+TEST(CallFilterRunTest, ACallListKeepsTheLinesOfItsCallsUnchanged) {
+  // The sample log has calls with side blocks between the kept ones: they are
+  // read even when left out, or the records after them would go wrong.
+  const std::vector<std::string> all_but_close = {"KeQueryPerformanceCounter",
+                                                  "KeQuerySystemTime",
+                                                  "ExAllocatePool",
+                                                  "ExAllocatePoolWithTag",
+                                                  "MmAllocateContiguousMemory",
+                                                  "XeLoadSection",
+                                                  "NtCreateEvent",
+                                                  "NtCreateMutant",
+                                                  "NtCreateSemaphore",
+                                                  "RtlInitAnsiString",
+                                                  "NtOpenFile",
+                                                  "NtQueryVolumeInformationFile",
+                                                  "NtQueryDirectoryFile",
+                                                  "NtCreateFile",
+                                                  "NtQueryInformationFile",
+                                                  "NtReadFile",
+                                                  "KeWaitForSingleObject",
+                                                  "KeSetEvent",
+                                                  "NtWriteFile",
+                                                  "NtSetInformationFile",
+                                                  "NtQueryFullAttributesFile",
+                                                  "NtDeleteFile",
+                                                  "NtWaitForSingleObject",
+                                                  "KeDelayExecutionThread",
+                                                  "ExFreePool"};
+  struct Case {
+    std::string list;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"NtCreateFile,190", {"NtCreateFile"}},
+      {"!NtClose", all_but_close},
+      {"187,219", {"NtClose", "NtReadFile"}},
+      {"NtClose,NtQueryDirectoryFile", {"NtClose", "NtQueryDirectoryFile"}},
+      {"!187", all_but_close},
+  };
+  const ExeRun full = RunCallsiftExe({CALLSIFT_SAMPLE_LOG});
+  const ExeRun full_json = RunCallsiftExe({"-f", "json", CALLSIFT_SAMPLE_LOG});
+  ASSERT_EQ(LinesOf(full.out).size(), 35u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const ExeRun text = RunCallsiftExe({"-e", c.list, CALLSIFT_SAMPLE_LOG});
+    const ExeRun json = RunCallsiftExe({"--calls=" + c.list, "--format=json", CALLSIFT_SAMPLE_LOG});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(json.status, 0);
+    const std::string expected = LinesOfCalls(full.out, c.calls);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(text.out, expected);
+    EXPECT_EQ(json.out, JsonLinesOfCalls(full_json.out, c.calls));
+  }
+}
+
+TEST(CallFilterRunTest, LeftOutCallsWithSideBlocksKeepTheRestInStep) {
+  // A generated log puts file calls with nested side blocks all through.
+  const std::vector<uint8_t> log = GeneratedMixedLog();
+  const uint32_t kept[] = {kNtClose, kNtReadFile};
+  const CallFilter only = CallFilter::Only(kept);
+  const std::vector<std::string> names = {"NtClose", "NtReadFile"};
+  const std::string expected = LinesOfCalls(ReportInProcess(log, OutputKind::kText), names);
+  ASSERT_NE(expected.find(" NtClose("), std::string::npos);
+  ASSERT_NE(expected.find(" NtReadFile("), std::string::npos);
+  EXPECT_EQ(ReportInProcess(log, OutputKind::kText, false, only), expected);
+  EXPECT_EQ(ReportInProcess(log, OutputKind::kJson, false, only),
+            JsonLinesOfCalls(ReportInProcess(log, OutputKind::kJson), names));
+}
+
+}  // namespace
+}  // namespace callsift

@@ -1,0 +1,311 @@
+// What callsift does differently on a terminal: the progress line of a long
+// run on standard error, and control bytes in strings shown as \xHH on
+// standard output. The runs of the executable use a real pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#endif
+
+#include "bench_log.h"
+#include "call_ordinals.h"
+#include "decode/call_log.h"
+#include "driver/progress_source.h"
+#include "output/output_sink.h"
+#include "test_support.h"
+
+namespace callsift {
+namespace {
+
+constexpr char kEraseLine[] = "\r\x1b[K";
+
+// Whether `text` is "\rcallsift: X MB of Y MB (P%), N records, R MB/s" and an
+// erase to the end of the line, and no more.
+bool IsProgressLine(const std::string& text) {
+  double offset = 0;
+  double size = 0;
+  int per_cent = 0;
+  double rate = 0;
+  int used = 0;
+  const int fields =
+      std::sscanf(text.c_str(), "\rcallsift: %lf MB of %lf MB (%d%%), %*[0-9,] records, %lf MB/s%n",
+                  &offset, &size, &per_cent, &rate, &used);
+  // A blank in the format matches any run of white space, "\r" included.
+  return text.rfind("\rcallsift: ", 0) == 0 && fields == 4 &&
+         text.substr(static_cast<size_t>(used)) == "\x1b[K" && offset >= 0 && offset <= size &&
+         per_cent >= 0 && per_cent <= 100 && rate >= 0;
+}
+
+TEST(ProgressTextTest, ShowsHowFarHowManyAndHowFast) {
+  struct Case {
+    uint64_t offset;
+    std::optional<uint64_t> size;
+    uint64_t records;
+    double rate;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, 268'435'462, 0, 0, "callsift: 0.0 MB of 268.4 MB (0%), 0 records, 0.0 MB/s"},
+      {134'217'728, 268'435'462, 1'234'567, 310.26,
+       "callsift: 134.2 MB of 268.4 MB (49%), 1,234,567 records, 310.3 MB/s"},
+      {268'435'462, 268'435'462, 5'621'370, 98.0,
+       "callsift: 268.4 MB of 268.4 MB (100%), 5,621,370 records, 98.0 MB/s"},
+      {5'000, 0, 3, 1.0, "callsift: 0.0 MB of 0.0 MB (100%), 3 records, 1.0 MB/s"},
+      {12'345'678, std::nullopt, 42, 12.5, "callsift: 12.3 MB, 42 records, 12.5 MB/s"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProgressText(c.offset, c.size, c.records, c.rate), c.text) << c.text;
+  }
+}
+
+TEST(ProgressSourceTest, DrawsAtMostEveryQuarterSecondAndErasesOnce) {
+  const std::vector<uint8_t> bytes(10'000, 0xAB);
+  MemorySource memory(bytes);
+  StringSink screen;
+  uint64_t records = 7;
+  ProgressSource progress(memory, screen, records, std::chrono::milliseconds(0));
+  EXPECT_EQ(progress.size(), std::optional<uint64_t>(10'000));
+  ASSERT_TRUE(progress.Seek(2'000));
+  uint8_t buffer[1'000];
+  ASSERT_EQ(progress.Read(buffer, sizeof buffer), 1'000);
+  // The offset counts the bytes passed over; the live count is read as it is.
+  EXPECT_TRUE(IsProgressLine(screen.text)) << screen.text;
+  EXPECT_EQ(screen.text.rfind("\rcallsift: 0.0 MB of 0.0 MB (30%), 7 records, ", 0), 0u)
+      << screen.text;
+  // Reads that follow at once draw nothing new.
+  const std::string drawn = screen.text;
+  while (progress.Read(buffer, sizeof buffer) > 0) {
+  }
+  EXPECT_EQ(screen.text, drawn);
+  progress.Clear();
+  EXPECT_EQ(screen.text, drawn + kEraseLine);
+  // Once cleared, the line stays away.
+  progress.Clear();
+  ASSERT_TRUE(progress.Seek(0));
+  ASSERT_EQ(progress.Read(buffer, sizeof buffer), 1'000);
+  EXPECT_EQ(screen.text, drawn + kEraseLine);
+}
+
+TEST(ProgressSourceTest, AShortRunShowsNothing) {
+  const std::vector<uint8_t> bytes(10'000, 0xAB);
+  MemorySource memory(bytes);
+  StringSink screen;
+  uint64_t records = 0;
+  ProgressSource progress(memory, screen, records, std::chrono::seconds(60));
+  uint8_t buffer[1'000];
+  while (progress.Read(buffer, sizeof buffer) > 0) {
+  }
+  progress.Clear();
+  EXPECT_EQ(screen.text, "");
+}
+
+#ifndef _WIN32
+
+enum class OnTerminal { kNeither, kOutput, kError, kBoth };
+
+struct TerminalRun {
+  std::string screen;  // what the pseudo-terminal received
+  std::string out;     // standard output, when it went to a file
+  std::string err;     // standard error, when it went to a file
+  int status = -1;
+};
+
+// Runs the callsift executable with the streams named by `on_terminal` on a
+// raw pseudo-terminal (no "\n" to "\r\n") and the others in files. When
+// `progress_after_ms` is given, CALLSIFT_PROGRESS_AFTER_MS is set to it.
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, OnTerminal on_terminal,
+                          const char* progress_after_ms = nullptr) {
+  TempDir dir;
+  const std::string out_path = dir.path() + "/out";
+  const std::string err_path = dir.path() + "/err";
+  struct termios raw {};
+  cfmakeraw(&raw);
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed: errno " << errno;
+    return {};
+  }
+  const bool out_on_terminal =
+      on_terminal == OnTerminal::kOutput || on_terminal == OnTerminal::kBoth;
+  const bool err_on_terminal =
+      on_terminal == OnTerminal::kError || on_terminal == OnTerminal::kBoth;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(master);
+    const int out = out_on_terminal ? slave : ::open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+    const int err = err_on_terminal ? slave : ::open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (progress_after_ms != nullptr) {
+      ::setenv("CALLSIFT_PROGRESS_AFTER_MS", progress_after_ms, 1);
+    } else {
+      ::unsetenv("CALLSIFT_PROGRESS_AFTER_MS");
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(CALLSIFT_EXE));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CALLSIFT_EXE, argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  TerminalRun run;
+  // Read until the last holder of the terminal's other end has gone; Linux
+  // then reports EIO.
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      run.screen.append(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(master);
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  const std::vector<uint8_t> out = ReadFileBytes(out_path);
+  const std::vector<uint8_t> err = ReadFileBytes(err_path);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+// Every line drawn on `screen` is a progress line, and the last thing written
+// before `tail` erases it.
+void ExpectProgressLines(const std::string& screen, const std::string& tail,
+                         const std::string& name) {
+  const std::string end = kEraseLine + tail;
+  ASSERT_GE(screen.size(), end.size()) << name;
+  EXPECT_EQ(screen.substr(screen.size() - end.size()), end) << name;
+  const std::string lines = screen.substr(0, screen.size() - end.size());
+  EXPECT_FALSE(lines.empty()) << name;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t next = std::min(lines.find('\r', at + 1), lines.size());
+    EXPECT_TRUE(IsProgressLine(lines.substr(at, next - at)))
+        << name << ": " << lines.substr(at, next - at);
+    at = next;
+  }
+}
+
+#endif  // _WIN32
+
+TEST(TerminalTest, AReportToAFileShowsItsProgressOnTheTerminalOfStandardError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX pseudo-terminal";
+#else
+  // About 2 MiB: several block reads, so the line is drawn during the run.
+  std::vector<uint8_t> bytes;
+  BenchLogGenerator(BenchProfile::kMixed).AppendRecords(size_t{2} << 20, bytes);
+  TempDir dir;
+  const std::string whole = dir.Write("whole", bytes);
+  const ExeRun reference = RunCallsiftExe({whole});
+  ASSERT_EQ(reference.status, 0);
+  ASSERT_EQ(reference.err, "");
+  // The same records, then a word that is not a call ordinal.
+  const std::vector<uint8_t> ordinal_0_tail =
+      LogBuilder().Append(Bytes().Append(bytes)).Record(1, 2, 0, 3).bytes();
+  const std::string stopped = dir.Write("stopped", ordinal_0_tail);
+  const std::string note = "callsift: stopped at offset 0x" +
+                           [&] {
+                             char hex[16];
+                             std::snprintf(hex, sizeof hex, "%08zX", bytes.size());
+                             return std::string(hex);
+                           }() +
+                           ": 0x00000000 is not a kernel call ordinal (1 to 371); the last 20 "
+                           "bytes of the log are not reported\n";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    OnTerminal on_terminal;
+    const char* progress_after_ms;
+    bool progress;
+    std::string tail;  // written after the line is erased
+  };
+  const Case cases[] = {
+      {"progress", {whole}, OnTerminal::kError, "0", true, ""},
+      {"the note follows the erased line", {stopped}, OnTerminal::kError, "0", true, note},
+      {"-q leaves only the line", {"-q", stopped}, OnTerminal::kError, "0", true, ""},
+      {"--no-progress", {"--no-progress", whole}, OnTerminal::kError, "0", false, ""},
+      {"a run shorter than the wait", {whole}, OnTerminal::kError, "60000", false, ""},
+      {"standard error in a file", {whole}, OnTerminal::kNeither, "0", false, ""},
+  };
+  for (const Case& c : cases) {
+    const TerminalRun run = RunOnTerminal(c.args, c.on_terminal, c.progress_after_ms);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_TRUE(run.out == reference.out) << c.name << ": the report differs";
+    if (c.progress) {
+      ExpectProgressLines(run.screen, c.tail, c.name);
+    } else {
+      EXPECT_EQ(run.screen, "") << c.name;
+      EXPECT_EQ(run.err, c.tail) << c.name;
+    }
+  }
+
+  // A report on the terminal itself has no progress line beside it.
+  const TerminalRun both = RunOnTerminal({whole}, OnTerminal::kBoth, "0");
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.screen.find("\x1b[K"), std::string::npos);
+  EXPECT_EQ(both.screen.size(), reference.out.size());
+#endif
+}
+
+TEST(TerminalTest, ControlBytesInStringsAreShownAsHexOnlyOnATerminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX pseudo-terminal";
+#else
+  // A title change, a screen clear, a bell, a carriage return and the one-byte
+  // control sequence introducer; backslashes stay as they are.
+  const std::string raw =
+      "A\x1b]0;title\x07"
+      "B\x1b[2J"
+      "C\rD\x9b"
+      "E\\F\x7f";
+  const std::string shown = "A\\x1B]0;title\\x07B\\x1B[2JC\\x0DD\\x9BE\\F\\x7F";
+  LogBuilder log;
+  log.Record(1, 0x0A0B0C0D, kNtCreateFile, 0x2A,
+             Words({0xD0001000, 0x80100000, 0xD0000F00, 0xD0000F10, 0, 0x80, 1, 1, 0x60}))
+      .ObjectAttributesBlocks(0xD0000F20, 0xD0000F40, raw);
+  TempDir dir;
+  const std::string path = dir.Write("log", log.bytes());
+  for (const bool strings_only : {false, true}) {
+    std::vector<std::string> args = {path};
+    if (strings_only) args.insert(args.begin(), "--strings");
+    const ExeRun to_file = RunCallsiftExe(args);
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(to_file.out, ReportOf(log.bytes(), strings_only)) << strings_only;
+    const size_t at = to_file.out.find(raw);
+    ASSERT_NE(at, std::string::npos) << strings_only;
+
+    const TerminalRun on_terminal = RunOnTerminal(args, OnTerminal::kOutput);
+    EXPECT_EQ(on_terminal.status, 0);
+    std::string expected = to_file.out;
+    expected.replace(at, raw.size(), shown);
+    EXPECT_EQ(on_terminal.screen, expected) << strings_only;
+    EXPECT_EQ(on_terminal.err, "");
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace callsift
