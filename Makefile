@@ -8,6 +8,9 @@
 #   make bench   times callsift against bench/floor and xxd -p on generated logs
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
+#   make windows          cross-builds build-win/callsift.exe with MinGW-w64
+#   make package-windows  builds the zip build-win/callsift-VERSION-win64.zip
+#   make windows-test     tests the Windows build under Wine (part of make test)
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -16,6 +19,7 @@ FUZZ_SECONDS ?= 600
 
 .PHONY: all configure test setup demo sample install package clean format
 .PHONY: sanitized sanitized-test fuzz-check fuzz seed-corpus bench
+.PHONY: windows package-windows windows-test
 
 # Configures tree $(1) with options $(2). CMake's progress goes to
 # $(1)/configure.log; only its lines on parts left out are shown.
@@ -37,7 +41,7 @@ test:
 	$(SETUP)
 	$(MAKE) --no-print-directory all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-check sanitized-test
+	$(MAKE) --no-print-directory windows-test fuzz-check sanitized-test
 
 setup:
 	sh tools/setup-test-machine
@@ -92,6 +96,25 @@ install: all
 package: all
 	cmake --build $(BUILD) --target package
 
+# Windows: callsift.exe cross-built with MinGW-w64 in a tree of its own,
+# linked statically, its zip, and its tests under Wine. make test runs
+# windows-test when MinGW-w64 and Wine are installed.
+WIN_BUILD ?= build-win
+windows:
+	$(call configure_tree,$(WIN_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+package-windows: windows
+	cmake --build $(WIN_BUILD) --target package
+
+# Compares callsift.exe with the Linux build's callsift, which it builds first.
+windows-test:
+	@if sh tests/windows_test.sh check; then \
+	  $(MAKE) --no-print-directory all package-windows && \
+	  sh tests/windows_test.sh run $(BUILD) $(WIN_BUILD); \
+	fi
+
 # Rewrites the sample log from its builder (a test checks the two agree).
 sample: all
 	$(BUILD)/make_demo_log samples/demo.calllog
@@ -100,4 +123,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD)

@@ -1,9 +1,14 @@
 #include "bench_log.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -293,9 +298,16 @@ std::optional<BenchLogSummary> WriteBenchLog(BenchProfile profile, uint64_t size
     summary.bytes += batch.size();
   }
   // On disk before it is used, so that no write-back runs under a timing.
+#ifdef _WIN32
+  ok = ok && std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
+#else
   ok = ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+#endif
   ok = std::fclose(file) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // std::filesystem::rename replaces an older log on Windows too.
+  std::error_code rename_error;
+  if (ok) std::filesystem::rename(temporary, path, rename_error);
+  if (!ok || rename_error) {
     std::remove(temporary.c_str());
     return std::nullopt;
   }

@@ -4,6 +4,12 @@ include(GNUInstallDirs)
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/callsift.1.in ${PROJECT_BINARY_DIR}/callsift.1 @ONLY)
 
+# A Windows build makes a zip instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_packaging.cmake)
+  return()
+endif()
+
 install(TARGETS callsift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/callsift.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -279,6 +279,9 @@ TEST(EndToEndTest, ALogThatCannotBeOpenedIsAFailure) {
 }
 
 TEST(EndToEndTest, AReportThatCannotBeWrittenIsAFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full, like /dev/full";
+#endif
   TempDir dir;
   const ExeRun run =
       RunCallsiftExe({dir.Write("log", CreateFileAndAllocate().bytes())}, "/dev/full");

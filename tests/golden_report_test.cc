@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support.h"
@@ -36,7 +37,9 @@ TEST(GoldenReportTest, SampleLogReportsMatchTheirGoldenFiles) {
     const std::string expected = GoldenText(c.golden);
     ASSERT_FALSE(expected.empty()) << c.golden;
     const ExeRun run = RunCallsiftExe(c.args);
-    EXPECT_EQ(run.out, expected) << c.golden;
+    // JSON ends its lines in LF on every host, text in the host's line end.
+    const bool json = std::string_view(c.golden).find(".json") != std::string_view::npos;
+    EXPECT_EQ(run.raw_out, json ? expected : WithHostLineEnds(expected)) << c.golden;
     EXPECT_EQ(run.err, "") << c.golden;
     EXPECT_EQ(run.status, 0) << c.golden;
   }

@@ -2,8 +2,10 @@
 // executable on logs written to temporary files.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log_builder.h"
@@ -42,14 +44,29 @@ class TempDir {
 };
 
 struct ExeRun {
-  std::string out;
+  std::string out;      // standard output, its host line ends (CR LF on Windows) turned to LF
+  std::string raw_out;  // standard output as written
   std::string err;
   int status = -1;
 };
-// Runs the callsift executable with `args` after the program name. Standard
-// output goes to `stdout_path` when one is given (and is then not captured).
-ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path = "");
+// Runs the callsift executable with `args` (UTF-8) after the program name.
+// Standard output goes to `stdout_path` when one is given (and is then not
+// captured). Standard input comes from `stdin_path` when one is given.
+ExeRun RunCallsiftExe(const std::vector<std::string>& args, const std::string& stdout_path = "",
+                      const std::string& stdin_path = "");
 
+#ifdef _WIN32
+// A `stdout_path` for RunCallsiftExe that stands for a pipe whose reading end
+// is already closed, so that every write to it fails.
+inline constexpr char kClosedPipe[] = "<closed pipe>";
+#endif
+
+// `text` with each LF turned into the host's line end.
+std::string WithHostLineEnds(std::string_view text);
+
+// Paths in the tests are UTF-8 strings, as inside callsift.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace callsift

@@ -1,5 +1,6 @@
-// The host layer on Windows: wide-character paths, C runtime descriptors in
-// binary mode, and the console's own UTF-16 output.
+// The host layer on Windows: wide-character paths, the log read through a C
+// runtime descriptor in binary mode, standard streams written straight to
+// their handles, and the console's own UTF-16 output.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -85,14 +86,31 @@ class CrtSource : public ByteSource {
   int error_ = 0;
 };
 
-// Writes bytes to standard output or standard error as they are. A console
-// is the exception: it shows text, so the UTF-8 goes to it as UTF-16, which
-// leaves the console's code page alone.
+// The errno that a failed write to a file or pipe stands for.
+int ErrnoOfWriteError(DWORD error) {
+  switch (error) {
+    case ERROR_NO_DATA:  // the reading end of the pipe is closed
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+// Writes bytes to standard output or standard error as they are, straight
+// to the handle, so that no runtime text mode comes between. A console is the
+// exception: it shows text, so the UTF-8 goes to it as UTF-16, which leaves
+// the console's code page alone.
 class StandardSink : public OutputSink {
  public:
-  explicit StandardSink(int fd) : fd_(fd), handle_(HandleOf(fd)), console_(IsConsole(handle_)) {
-    ::_setmode(fd_, _O_BINARY);
-  }
+  explicit StandardSink(DWORD which)
+      : handle_(::GetStdHandle(which)), console_(IsConsole(handle_)) {}
   bool Write(const char* data, size_t size) override {
     if (error_ != 0) return false;
     return console_ ? WriteConsoleText(data, size) : WriteBytes(data, size);
@@ -102,14 +120,18 @@ class StandardSink : public OutputSink {
  private:
   bool WriteBytes(const char* data, size_t size) {
     while (size > 0) {
-      const int written =
-          ::_write(fd_, data, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
-      if (written <= 0) {
-        error_ = written < 0 ? errno : ENOSPC;
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, DWORD{1} << 30));
+      if (!::WriteFile(handle_, data, chunk, &written, nullptr)) {
+        error_ = ErrnoOfWriteError(::GetLastError());
+        return false;
+      }
+      if (written == 0) {
+        error_ = EIO;
         return false;
       }
       data += written;
-      size -= static_cast<size_t>(written);
+      size -= written;
     }
     return true;
   }
@@ -135,7 +157,6 @@ class StandardSink : public OutputSink {
     return true;
   }
 
-  int fd_;
   HANDLE handle_;
   bool console_;
   std::string pending_;
@@ -172,12 +193,12 @@ std::unique_ptr<ByteSource> OpenStandardInput() {
 }
 
 OutputSink& StandardOutput() {
-  static StandardSink sink(1);
+  static StandardSink sink(STD_OUTPUT_HANDLE);
   return sink;
 }
 
 OutputSink& StandardError() {
-  static StandardSink sink(2);
+  static StandardSink sink(STD_ERROR_HANDLE);
   return sink;
 }
 

@@ -1,0 +1,187 @@
+#!/bin/sh
+# Tests the Windows build under Wine, all in one Wine session.
+#   windows_test.sh check
+#       says in one line what is missing and exits 1 when this machine cannot
+#       build for Windows or run Wine
+#   windows_test.sh run LINUX_BUILD WINDOWS_BUILD
+#       1. callsift_tests.exe, the unit and end-to-end suite, as one program;
+#       2. callsift.exe against the Linux build's callsift on the sample log
+#          and on generated benchmark logs, in every form of the command line:
+#          the same report byte for byte but for CR LF line ends, the same
+#          messages and the same exit status;
+#       3. logs at paths in Latin, Greek and Japanese letters;
+#       4. the zip: its files, no DLL beyond Windows' own, and its
+#          callsift.exe reporting as the built one does.
+set -eu
+
+find_wine() {
+  for wine in wine64 wine /usr/lib/wine/wine64; do
+    if command -v "$wine" >/dev/null 2>&1; then
+      command -v "$wine"
+      return
+    fi
+  done
+}
+
+if [ "${1:-}" = check ]; then
+  missing=
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
+    missing="$missing g++-mingw-w64-x86-64-posix"
+  [ -n "$(find_wine)" ] || missing="$missing wine64"
+  [ -f /usr/src/googletest/CMakeLists.txt ] || missing="$missing googletest"
+  if [ -n "$missing" ]; then
+    echo "windows-test: skipped: the Windows build and its tests need$missing"
+    exit 1
+  fi
+  exit 0
+fi
+
+[ "${1:-}" = run ] && [ $# -eq 3 ] || {
+  echo "usage: windows_test.sh check | run LINUX_BUILD WINDOWS_BUILD" >&2
+  exit 2
+}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+linux=$(cd "$2" && pwd)
+win=$(cd "$3" && pwd)
+started=$(date +%s)
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+wine=$(find_wine)
+wineserver=$(command -v wineserver || echo "$(dirname "$(readlink -f "$wine")")/wineserver")
+# A Wine of its own in the build folder, quiet, without the .NET and HTML
+# add-ons that it would offer to download, reading arguments as UTF-8.
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=" LC_ALL=C.UTF-8
+work="$win/wine-test"
+rm -rf "$work"
+mkdir -p "$work"
+# The prefix's server stays up until the end, so that only the first start,
+# which sets up the prefix, is slow. One left by an earlier run is ended.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || {
+  cat "$work/wineboot.log"
+  echo "FAIL: Wine does not start"
+  exit 1
+}
+
+echo "windows-test: callsift_tests.exe under Wine"
+if ! (cd "$win" && "$wine" ./callsift_tests.exe --gtest_brief=1); then
+  fail "callsift_tests.exe"
+fi
+
+# Runs both programs in $work with the same arguments; their messages and
+# exit status must be the same.
+compared=0
+run_both() {
+  (cd "$work" && "$linux/callsift" "$@" >linux.out 2>linux.err) && linux_status=0 || linux_status=$?
+  (cd "$work" && "$wine" "$win/callsift.exe" "$@" >win.out 2>win.err) && win_status=0 || win_status=$?
+  compared=$((compared + 1))
+  cmp -s "$work/linux.err" "$work/win.err" ||
+    fail "callsift $*: messages differ: '$(cat "$work/linux.err")' and '$(cat "$work/win.err")'"
+  [ "$linux_status" = "$win_status" ] ||
+    fail "callsift $*: exit status $win_status, on Linux $linux_status"
+}
+
+# The Linux text with CR in front of each LF must be the Windows text.
+expect_crlf() {
+  LC_ALL=C sed 's/$/\r/' "$work/linux.out" >"$work/expected.out"
+  cmp -s "$work/expected.out" "$work/win.out" ||
+    fail "callsift $*: the text differs from the Linux one with CR LF line ends" \
+      "($(cmp "$work/expected.out" "$work/win.out" 2>&1 | head -n 1))"
+}
+
+# The text report. Each LF of the Linux report must end a line, not sit
+# inside a string: no CR, and every line starts as a record's does.
+compare() {
+  run_both "$@"
+  if LC_ALL=C grep -q "$(printf '\r')" "$work/linux.out" ||
+    LC_ALL=C grep -qv '^\([0-9A-F]\{8\} \)\{0,1\}0x' "$work/linux.out"; then
+    fail "callsift $*: a string in the report holds a line break; compare by hand"
+    return
+  fi
+  expect_crlf "$@"
+}
+
+# The text summary holds no text from the log.
+compare_summary() {
+  run_both "$@"
+  expect_crlf "$@"
+}
+
+# JSON Lines end in LF on every host.
+compare_json() {
+  run_both "$@"
+  cmp -s "$work/linux.out" "$work/win.out" ||
+    fail "callsift $*: the JSON differs from the Linux one" \
+      "($(cmp "$work/linux.out" "$work/win.out" 2>&1 | head -n 1))"
+}
+
+echo "windows-test: callsift.exe against the Linux callsift"
+cp "$source_dir/samples/demo.calllog" "$work/demo.calllog"
+compare demo.calllog
+compare demo.calllog 2C
+compare demo.calllog any any
+compare --offsets --calls=NtCreateFile,NtOpenFile demo.calllog
+compare --strings -s 2C demo.calllog
+compare_json --format=json demo.calllog
+compare_summary --summary demo.calllog
+compare_json --summary --format=json demo.calllog
+# A generated log of 1 MiB is the start of the 4 MiB one of the same
+# profile, so its size is the offset of a record well inside the larger log.
+for profile in mixed raw-heavy; do
+  "$linux/bench/bench_log" "$profile" 1M "$work/start.calllog" >/dev/null
+  "$linux/bench/bench_log" "$profile" 4M "$work/$profile.calllog" >/dev/null
+  compare "$profile.calllog"
+  compare "$profile.calllog" "$(printf '%X' "$(wc -c <"$work/start.calllog")")"
+  [ -s "$work/linux.out" ] || fail "$profile.calllog: no report from the inner offset to compare"
+  compare "$profile.calllog" any any
+  compare_json --format=json "$profile.calllog"
+done
+for name in "Ünïcödé.calllog" "αβγ.calllog" "日本語 folder/Ünïcödé αβγ 日本語.calllog"; do
+  mkdir -p "$work/$(dirname "$name")"
+  cp "$work/demo.calllog" "$work/$name"
+  compare "$name"
+done
+compare "Ünïcödé αβγ 日本語 missing.calllog"
+compare "日本語 folder"
+
+echo "windows-test: the zip"
+zip_name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig.cmake")
+zip="$win/$zip_name.zip"
+if [ ! -f "$zip" ]; then
+  fail "no $zip_name.zip in $win"
+else
+  mkdir "$work/zip"
+  (cd "$work/zip" && cmake -E tar xf "$zip")
+  unpacked="$work/zip/$zip_name"
+  for file in callsift.exe README.md LICENSE.txt CHANGELOG.md callsift-manual.txt; do
+    [ -s "$unpacked/$file" ] || fail "the zip holds no $zip_name/$file"
+  done
+  for dll in $(x86_64-w64-mingw32-objdump -p "$unpacked/callsift.exe" |
+    sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    case $(echo "$dll" | tr '[:upper:]' '[:lower:]') in
+      kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | user32.dll) ;;
+      *) fail "callsift.exe needs $dll, which Windows does not bring" ;;
+    esac
+  done
+  manual="$unpacked/callsift-manual.txt"
+  version=${zip_name#callsift-}
+  grep -q "callsift ${version%-win64}" "$manual" || fail "the manual names no version ${version%-win64}"
+  ! LC_ALL=C grep -q "$(printf '[\b\033]')" "$manual" || fail "the manual holds control characters"
+  [ "$(LC_ALL=C grep -c "$(printf '\r')\$" "$manual")" = "$(wc -l <"$manual")" ] ||
+    fail "a line of the manual does not end in CR LF"
+  (cd "$work" && "$wine" "$unpacked/callsift.exe" demo.calllog >zip.out 2>&1) &&
+    (cd "$work" && "$wine" "$win/callsift.exe" demo.calllog >built.out 2>&1) &&
+    cmp -s "$work/zip.out" "$work/built.out" ||
+    fail "the zip's callsift.exe reports the sample log differently"
+fi
+
+echo "windows-test: $compared runs compared, $failures failures, $(($(date +%s) - started)) s"
+[ "$failures" = 0 ]
