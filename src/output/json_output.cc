@@ -47,21 +47,30 @@ char* PutLiteral(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// A record's line up to its ordinal: where it lies, its header words and its
+// leading word (none when the payload is too short to hold one).
+char* PutRecordStart(char* out, uint64_t offset, uint32_t word1, uint32_t word2,
+                     const uint32_t* leading) {
+  out = PutLiteral(out, "{\"offset\":");
+  out = PutJsonNumber(out, offset);
+  out = PutLiteral(out, ",\"word1\":");
+  out = PutJsonNumber(out, word1);
+  out = PutLiteral(out, ",\"word2\":");
+  out = PutJsonNumber(out, word2);
+  if (leading != nullptr) {
+    out = PutLiteral(out, ",\"leading\":");
+    out = PutJsonNumber(out, *leading);
+  }
+  return out;
+}
+
 }  // namespace
 
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
   char* out = line_.Reserve(160 + JsonStringRoom(frame.name.size()));
-  out = PutLiteral(out, "{\"offset\":");
-  out = PutJsonNumber(out, frame.offset);
-  out = PutLiteral(out, ",\"word1\":");
-  out = PutJsonNumber(out, frame.word1);
-  out = PutLiteral(out, ",\"word2\":");
-  out = PutJsonNumber(out, frame.word2);
-  if (frame.has_leading) {
-    out = PutLiteral(out, ",\"leading\":");
-    out = PutJsonNumber(out, frame.leading);
-  }
+  out = PutRecordStart(out, frame.offset, frame.word1, frame.word2,
+                       frame.has_leading ? &frame.leading : nullptr);
   out = PutLiteral(out, ",\"ordinal\":");
   out = PutJsonNumber(out, frame.ordinal);
   out = PutLiteral(out, ",\"call\":");
@@ -165,14 +174,8 @@ bool JsonOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint6
         payload.size() > 4 + kShortJsonDump || !options.calls.Shows(record.ordinal)) {
       return false;
     }
-    out = PutLiteral(out, "{\"offset\":");
-    out = PutJsonNumber(out, record.offset);
-    out = PutLiteral(out, ",\"word1\":");
-    out = PutJsonNumber(out, record.word1);
-    out = PutLiteral(out, ",\"word2\":");
-    out = PutJsonNumber(out, record.word2);
-    out = PutLiteral(out, ",\"leading\":");
-    out = PutJsonNumber(out, LoadLe32(payload.data()));
+    const uint32_t leading = LoadLe32(payload.data());
+    out = PutRecordStart(out, record.offset, record.word1, record.word2, &leading);
     out = PutLiteral(out, text);
     for (const uint8_t byte : payload.subspan(4)) {
       PutHexPair(out, byte);
