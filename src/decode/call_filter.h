@@ -25,6 +25,7 @@ class CallFilter {
     for (uint32_t ordinal : ordinals) {
       if (IsKnownOrdinal(ordinal)) filter.shown_.set(ordinal);
     }
+    filter.every_call_ = filter.shown_.count() == kCallCount;
     return filter;
   }
 
@@ -34,13 +35,14 @@ class CallFilter {
     for (uint32_t ordinal : ordinals) {
       if (IsKnownOrdinal(ordinal)) filter.shown_.reset(ordinal);
     }
+    filter.every_call_ = filter.shown_.count() == kCallCount;
     return filter;
   }
 
   bool Shows(uint32_t ordinal) const { return IsKnownOrdinal(ordinal) && shown_[ordinal]; }
 
   // True when nothing was left out, so a run can skip the test per record.
-  bool ShowsEveryCall() const { return shown_.count() == kCallCount; }
+  bool ShowsEveryCall() const { return every_call_; }
 
   // How many known ordinals are shown.
   size_t ShownCount() const { return shown_.count(); }
@@ -49,6 +51,7 @@ class CallFilter {
 
  private:
   std::bitset<kCallCount + 1> shown_;  // indexed by ordinal; bit 0 stays clear
+  bool every_call_ = true;             // shown_ holds every known ordinal
 };
 
 }  // namespace callsift

@@ -107,6 +107,7 @@ static_assert(kLongestFastLineSize + ReportLine::kScribbleRoom <= ReportLine::kL
 inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilter& calls,
                                 const LineClose& close, uint64_t& records) {
   const std::array<DumpCallText, kCallCount + 1>& texts = DumpCallTexts();
+  const bool every_call = calls.ShowsEveryCall();
   char* const first = line.StartLines();
   char* out = first;
   const char* const flush_point = line.FlushPoint();
@@ -114,7 +115,7 @@ inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilt
     const DumpCallText& call = texts[record.ordinal];
     const size_t payload_size = record.payload.size();
     if (out >= flush_point || call.size == 0 || payload_size < 4 ||
-        payload_size > kLongestFastPayload || !calls.Shows(record.ordinal)) {
+        payload_size > kLongestFastPayload || !(every_call || calls.Shows(record.ordinal))) {
       return false;
     }
     out = PutRawDumpLine(out, record.word1, record.word2, call, record.payload.data(), payload_size,

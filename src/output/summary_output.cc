@@ -38,17 +38,19 @@ uint64_t HashOf(std::string_view text) {
 
 void StringTable::Add(std::string_view text) {
   const uint64_t hash = HashOf(text);
+  const auto tag = static_cast<uint32_t>(hash) | 1;
+  const size_t mask = slots_.size() - 1;
   if (!slots_.empty()) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = hash & mask; slots_[at].hash != 0; at = (at + 1) & mask) {
-      Slot& slot = slots_[at];
-      if (slot.hash == hash && TextOf(slot) == text) {
-        ++slot.count;
+    for (size_t at = hash & mask; slots_[at].tag != 0; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.tag == tag && TextOf(entries_[slot.entry]) == text) {
+        ++entries_[slot.entry].count;
         return;
       }
     }
   }
-  if (listed_ >= limits_.max_strings || text_.size() + text.size() > limits_.max_text_bytes) {
+  if (entries_.size() >= limits_.max_strings ||
+      text_.size() + text.size() > limits_.max_text_bytes) {
     ++unlisted_occurrences_;
     if (NoteUnlisted(hash)) ++unlisted_;
     if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
@@ -57,32 +59,29 @@ void StringTable::Add(std::string_view text) {
     run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
     return;
   }
-  if (2 * (listed_ + 1) > slots_.size()) Grow();
-  // Reserved, not touched: the text never moves as the table fills.
-  if (text_.capacity() == 0) text_.reserve(limits_.max_text_bytes);
-  const size_t mask = slots_.size() - 1;
-  size_t at = hash & mask;
-  while (slots_[at].hash != 0) at = (at + 1) & mask;
-  slots_[at] = {hash, 1, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
-  text_.insert(text_.end(), text.begin(), text.end());
-  ++listed_;
-}
-
-void StringTable::Grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.hash == 0) continue;
-    size_t at = slot.hash & mask;
-    while (slots_[at].hash != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
+  if (slots_.empty()) {
+    // Room for the whole table at once, at most half full, so that it never
+    // grows; and for the text, reserved but not touched.
+    size_t slots = 1024;
+    while (slots < 2 * limits_.max_strings) slots *= 2;
+    slots_.assign(slots, Slot{});
+    entries_.reserve(limits_.max_strings);
+    text_.reserve(limits_.max_text_bytes);
+    Add(text);
+    return;
   }
+  size_t at = hash & mask;
+  while (slots_[at].tag != 0) at = (at + 1) & mask;
+  slots_[at] = {tag, static_cast<uint32_t>(entries_.size())};
+  entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size()), 1});
+  text_.insert(text_.end(), text.begin(), text.end());
 }
 
 // Gives true when the fingerprint is new. The set holds at most half of its
 // slots; past that, new strings are no longer told apart.
 bool StringTable::NoteUnlisted(uint64_t hash) {
+  // Past the exact limit only the estimate counts.
+  if (unlisted_saturated_) return false;
   if (unlisted_seen_.empty()) {
     size_t slots = 1024;
     while (slots < 2 * limits_.max_unlisted_tracked) slots *= 2;
@@ -119,25 +118,24 @@ uint64_t StringTable::unlisted() const {
 }
 
 std::vector<StringTable::Row> StringTable::Rows() const {
-  std::vector<const Slot*> listed;
-  listed.reserve(listed_);
-  for (const Slot& slot : slots_) {
-    if (slot.hash != 0) listed.push_back(&slot);
-  }
-  // The text lies in the order the strings were first met.
-  std::sort(listed.begin(), listed.end(), [](const Slot* a, const Slot* b) {
-    return a->count != b->count ? a->count > b->count : a->offset < b->offset;
-  });
+  // Entries lie in the order the strings were first met, and keep it among
+  // equal counts.
   std::vector<Row> rows;
-  rows.reserve(listed.size());
-  for (const Slot* slot : listed) rows.push_back({TextOf(*slot), slot->count});
+  rows.reserve(entries_.size());
+  for (const Entry& entry : entries_) rows.push_back({TextOf(entry), entry.count});
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.count > b.count; });
   return rows;
 }
 
 bool SummaryOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
+  // In strings-only mode these records count for nothing; with every call
+  // shown, each one counts.
+  const bool count = !strings_only_;
+  const bool every_call = options.calls.ShowsEveryCall();
   records += TakeHeldRecords(log, [&](const HeldRecord& record) {
     if (ShapeOfCall(record.ordinal).reads_side_blocks) return false;
-    if (!strings_only_ && options.calls.Shows(record.ordinal)) ++calls_[record.ordinal];
+    if (count && (every_call || options.calls.Shows(record.ordinal))) ++calls_[record.ordinal];
     return true;
   });
   return true;
@@ -252,10 +250,14 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
     }
     text.reserve(room);
     for (const StringTable::Row& row : strings) {
-      char count[32];
-      const int count_size =
-          std::snprintf(count, sizeof count, "%*" PRIu64 "  \"", string_count_width, row.count);
-      text.append(count, static_cast<size_t>(count_size));
+      // The count right-aligned in its column, without a printf a row.
+      char count[24];
+      const size_t count_size = static_cast<size_t>(PutJsonNumber(count, row.count) - count);
+      if (count_size < static_cast<size_t>(string_count_width)) {
+        text.append(static_cast<size_t>(string_count_width) - count_size, ' ');
+      }
+      text.append(count, count_size);
+      text.append("  \"");
       if (options.escape_controls) {
         std::string escaped(4 * row.text.size(), '\0');
         escaped.resize(

@@ -19,10 +19,11 @@
 
 namespace callsift {
 
-// The limits of the string table: with these it stays under 8 MB.
+// The limits of the string table: with these it stays under 4 MB, and its
+// slots within a second-level cache.
 struct StringTableLimits {
-  size_t max_strings = size_t{1} << 15;           // distinct strings listed
-  size_t max_text_bytes = size_t{4} << 20;        // their bytes together
+  size_t max_strings = size_t{1} << 14;           // distinct strings listed
+  size_t max_text_bytes = size_t{2} << 20;        // their bytes together
   size_t max_unlisted_tracked = size_t{1} << 16;  // distinct unlisted strings counted exactly
 };
 
@@ -40,7 +41,7 @@ class StringTable {
   };
   // Most frequent first; equal counts in the order first met.
   std::vector<Row> Rows() const;
-  size_t listed() const { return listed_; }
+  size_t listed() const { return entries_.size(); }
   // Distinct strings met after the table was full: counted exactly up to
   // max_unlisted_tracked, estimated past that (then unlisted_is_estimate()).
   uint64_t unlisted() const;
@@ -48,22 +49,27 @@ class StringTable {
   uint64_t unlisted_occurrences() const { return unlisted_occurrences_; }
 
  private:
-  struct Slot {
-    uint64_t hash = 0;  // 0: empty
-    uint64_t count = 0;
-    uint32_t offset = 0;  // of the text in text_
-    uint32_t size = 0;
+  // A distinct string: where its text lies and how often it came.
+  struct Entry {
+    uint32_t offset;  // of the text in text_
+    uint32_t size;
+    uint64_t count;
   };
-  std::string_view TextOf(const Slot& slot) const {
-    return {text_.data() + slot.offset, slot.size};
+  // A slot of the hash table: eight bytes, so that the whole table stays in
+  // a second-level cache.
+  struct Slot {
+    uint32_t tag = 0;  // low bits of the hash, never 0; 0: empty
+    uint32_t entry = 0;
+  };
+  std::string_view TextOf(const Entry& entry) const {
+    return {text_.data() + entry.offset, entry.size};
   }
-  void Grow();
   bool NoteUnlisted(uint64_t hash);
 
   StringTableLimits limits_;
   std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
   std::vector<char> text_;
-  size_t listed_ = 0;
   // Fingerprints of the unlisted strings, open addressing, 0 for empty.
   std::vector<uint64_t> unlisted_seen_;
   uint64_t unlisted_ = 0;

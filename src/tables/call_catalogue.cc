@@ -507,9 +507,7 @@ constexpr bool EveryRowSitsAtItsOrdinal() {
 }
 static_assert(EveryRowSitsAtItsOrdinal(), "a catalogue row is out of place");
 
-// The facts the record loop needs before it reads a payload, indexed by
-// ordinal (row 0 unused).
-constexpr std::array<CallShape, kCallCount + 1> kCallShapes = [] {
+constexpr std::array<CallShape, kCallCount + 1> kShapesFromCatalogue = [] {
   std::array<CallShape, kCallCount + 1> shapes{};
   for (const CallEntry& call : kCallCatalogue) {
     CallShape& shape = shapes[call.ordinal];
@@ -525,7 +523,7 @@ constexpr std::array<CallShape, kCallCount + 1> kCallShapes = [] {
 
 const CallEntry& LookUpCall(uint32_t ordinal) { return kCallCatalogue[ordinal - 1]; }
 
-const CallShape& ShapeOfCall(uint32_t ordinal) { return kCallShapes[ordinal]; }
+constinit const std::array<CallShape, kCallCount + 1> kCallShapes = kShapesFromCatalogue;
 
 std::optional<uint32_t> FindCallOrdinal(std::string_view name) {
   for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {

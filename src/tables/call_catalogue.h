@@ -1,6 +1,7 @@
 // The kernel call catalogue: a call's name and argument list by ordinal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,8 +39,12 @@ struct CallShape {
   bool one_raw_dump = false;
 };
 
+// The shapes of the calls by ordinal (row 0 unused), derived from the
+// catalogue when it is compiled.
+extern const std::array<CallShape, kCallCount + 1> kCallShapes;
+
 // The shape of a known ordinal.
-const CallShape& ShapeOfCall(uint32_t ordinal);
+inline const CallShape& ShapeOfCall(uint32_t ordinal) { return kCallShapes[ordinal]; }
 
 // The ordinal of the call spelt exactly `name`, if there is one. No two
 // ordinals share a name, so a name stands for one call.
