@@ -19,10 +19,13 @@
 #endif
 
 #include "decode/call_log.h"
+#include "driver/run_report.h"
 #include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
+#include "output/summary_json.h"
 #include "output/summary_output.h"
+#include "output/summary_text.h"
 #include "output/text_output.h"
 #include "tables/call_catalogue.h"
 

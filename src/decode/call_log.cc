@@ -6,18 +6,6 @@
 
 namespace callsift {
 
-ptrdiff_t MemorySource::Read(uint8_t* buffer, size_t size) {
-  const size_t take = std::min(size, bytes_.size() - position_);
-  if (take > 0) std::memcpy(buffer, bytes_.data() + position_, take);
-  position_ += take;
-  return static_cast<ptrdiff_t>(take);
-}
-
-bool MemorySource::Seek(uint64_t offset) {
-  position_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
-  return true;
-}
-
 LogReader::LogReader(ByteSource& source, size_t block_size)
     : source_(source), block_(new uint8_t[block_size + kRunSlack]), block_size_(block_size) {
   // The slack behind the held bytes is kept zeroed, so that reads past a run

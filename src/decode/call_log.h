@@ -1,4 +1,4 @@
-// Reading a call log front to back: the byte sources and the log reader.
+// Reading a call log front to back: the log reader over a byte source.
 //
 // A call log is a run of call records, each four little-endian 32-bit words
 // (two header words, the ordinal, the payload length), the payload, and the
@@ -10,45 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "decode/byte_source.h"
+#include "decode/le_words.h"
+
 namespace callsift {
-
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to `size` bytes. Returns how many arrived, 0 at the end of the
-  // source, or -1 on an error (see error()).
-  virtual ptrdiff_t Read(uint8_t* buffer, size_t size) = 0;
-  // Moves to an absolute offset. False when the source cannot seek.
-  virtual bool Seek(uint64_t offset) = 0;
-  // The errno of a failed read, 0 when none failed.
-  virtual int error() const { return 0; }
-  // The size in bytes when it is known, as for a regular file; a pipe or a
-  // terminal has none.
-  virtual std::optional<uint64_t> size() const { return std::nullopt; }
-};
-
-// Bytes already in memory, such as a fuzzer's input.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  ptrdiff_t Read(uint8_t* buffer, size_t size) override;
-  bool Seek(uint64_t offset) override;
-  std::optional<uint64_t> size() const override { return bytes_.size(); }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t position_ = 0;
-};
-
-inline uint32_t LoadLe32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
-}
 
 // Reads the log through one large block buffer, so that a record's fields
 // cost no system call of their own.
@@ -88,7 +57,7 @@ class LogReader {
 
   // Bytes that may be read behind the end of a run from ReadLogRun, so that
   // a short run can be rendered in fixed-size steps; their values mean nothing.
-  static constexpr size_t kRunSlack = 32;
+  static constexpr size_t kRunSlack = kReadSlack;
 
   // Reads the next `count` bytes without copying them when it can: `run`
   // views the block buffer when the bytes lie in it whole, and `scratch`

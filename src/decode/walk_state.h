@@ -12,14 +12,20 @@ namespace callsift {
 
 // The buffers of one nesting level of side blocks.
 struct BlockLevel {
-  uint8_t short_block[LogReader::kRunSlack];  // a block of up to kRunSlack bytes
-  std::vector<uint8_t> bytes;                 // any longer block
+  uint8_t short_block[kReadSlack];  // a block of up to kReadSlack bytes
+  std::vector<uint8_t> bytes;       // any longer block
 };
 
 // One reusable pair of buffers per nesting level of side blocks, so that
-// blocks cost no allocation once their level has seen a block of that size.
+// blocks cost no allocation once their level has seen a block of that size;
+// and the buffer of a payload that the log's buffer did not hold whole.
 class BlockBuffers {
  public:
+  std::vector<uint8_t>& Payload() { return payload_; }
+  // Gives back the memory of an outsized payload once its record is done.
+  void ReleaseLargePayload() {
+    if (payload_.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(payload_);
+  }
   BlockLevel& Level(size_t depth) {
     while (levels_.size() <= depth) levels_.emplace_back();
     return levels_[depth];
@@ -34,6 +40,7 @@ class BlockBuffers {
  private:
   static constexpr size_t kKeptCapacity = size_t{1} << 20;
   std::deque<BlockLevel> levels_;  // a deque keeps levels in place as it grows
+  std::vector<uint8_t> payload_;
 };
 
 struct WalkState {
