@@ -12,8 +12,12 @@ namespace callsift {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
+  // What Read returns from a live source that has nothing new for now but
+  // may have more later.
+  static constexpr ptrdiff_t kNoDataYet = -2;
+
   // Reads up to `size` bytes. Returns how many arrived, 0 at the end of the
-  // source, or -1 on an error (see error()).
+  // source, -1 on an error (see error()), or kNoDataYet.
   virtual ptrdiff_t Read(uint8_t* buffer, size_t size) = 0;
   // Moves to an absolute offset. False when the source cannot seek.
   virtual bool Seek(uint64_t offset) = 0;

@@ -28,20 +28,27 @@ template <RecordOutput Output>
 RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& options,
                         LoopResult& result) {
   LogReader& log = state.log;
-  std::vector<uint8_t>& payload = state.blocks.Payload();
   RecordFrame frame;
   frame.offset = log.offset();
   // The two header words, the ordinal and the payload length.
   uint32_t header[4];
-  if (!log.ReadHeldWords(header, 4)) {
-    if (!log.ReadLogWord(header[0])) return RecordStatus::kLogEnded;
-    if (!log.ReadLogWord(header[1]) || !log.ReadLogWord(header[2])) return RecordStatus::kCut;
-    if (!IsKnownOrdinal(header[2])) {
-      result.ordinal = header[2];
-      result.zero_words = (header[0] | header[1] | header[2]) == 0;
-      return RecordStatus::kUnknownOrdinal;
+  if (const std::span<const uint8_t> held = log.Held(); held.size() >= 16) {
+    for (size_t i = 0; i < 4; ++i) header[i] = LoadLe32(held.data() + 4 * i);
+    log.PassHeld(16);
+  } else {
+    WordRead word = log.Word();
+    if (!word.ok()) return RecordStatus::kLogEnded;
+    header[0] = word.value;
+    for (size_t i = 1; i < 4; ++i) {
+      word = log.Word();
+      if (!word.ok()) return RecordStatus::kCut;
+      header[i] = word.value;
+      if (i == 2 && !IsKnownOrdinal(header[2])) {
+        result.ordinal = header[2];
+        result.zero_words = (header[0] | header[1] | header[2]) == 0;
+        return RecordStatus::kUnknownOrdinal;
+      }
     }
-    if (!log.ReadLogWord(header[3])) return RecordStatus::kCut;
   }
   const uint32_t ordinal = header[2];
   const uint32_t payload_length = header[3];
@@ -56,22 +63,18 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   if (!shape.reads_side_blocks && (options.strings_only || !shown)) {
     // No side blocks, so nothing to show in this mode and nothing to read
     // behind the payload.
-    return log.SkipLogBytes(payload_length) ? RecordStatus::kHidden : RecordStatus::kCut;
+    return log.Skip(payload_length) == ReadStatus::kOk ? RecordStatus::kHidden : RecordStatus::kCut;
   }
 
-  std::span<const uint8_t> bytes;
-  // Room for the payload of a call with side blocks (its words are a few
-  // dozen bytes), so that it is copied in one move.
-  uint8_t short_payload[64];
-  if (shape.reads_side_blocks) {
-    // The side blocks are read while the arguments are walked, which may
-    // refill the log's buffer: the payload is copied out of it first.
-    if (!log.ReadLogCopy(payload_length, short_payload, payload, bytes)) return RecordStatus::kCut;
-  } else {
-    // Nothing is read from the log while these arguments are walked, so
-    // they are walked where they lie in the log's buffer.
-    if (!log.ReadLogRun(payload_length, payload, bytes)) return RecordStatus::kCut;
-  }
+  // The side blocks are read while the arguments are walked, which may
+  // refill the log's buffer: the payload of such a call is copied out of it
+  // first. Nothing is read from the log while the other calls' arguments
+  // are walked, so they are walked where they lie in the log's buffer.
+  const BytesRead read =
+      log.Bytes(payload_length, state.blocks.Payload(),
+                shape.reads_side_blocks ? Lasting::kHeld : Lasting::kUntilNextRead);
+  if (!read.ok()) return RecordStatus::kCut;
+  const std::span<const uint8_t> bytes = read.bytes;
 
   const CallEntry& call = LookUpCall(ordinal);
   frame.word1 = header[0];

@@ -10,21 +10,23 @@
 
 namespace callsift {
 
-// The buffers of one nesting level of side blocks.
-struct BlockLevel {
-  uint8_t short_block[kReadSlack];  // a block of up to kReadSlack bytes
-  std::vector<uint8_t> bytes;       // any longer block
-};
+// The buffers of one nesting level of side blocks: a block of up to
+// kReadSlack bytes is copied in one move, a longer one into the vector.
+using BlockLevel = ByteRoom<kReadSlack>;
+
+// Room for the payload of a call with side blocks (its words are a few dozen
+// bytes), so that it is copied in one move.
+using PayloadRoom = ByteRoom<64>;
 
 // One reusable pair of buffers per nesting level of side blocks, so that
 // blocks cost no allocation once their level has seen a block of that size;
 // and the buffer of a payload that the log's buffer did not hold whole.
 class BlockBuffers {
  public:
-  std::vector<uint8_t>& Payload() { return payload_; }
+  PayloadRoom& Payload() { return payload_; }
   // Gives back the memory of an outsized payload once its record is done.
   void ReleaseLargePayload() {
-    if (payload_.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(payload_);
+    if (payload_.bytes.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(payload_.bytes);
   }
   BlockLevel& Level(size_t depth) {
     while (levels_.size() <= depth) levels_.emplace_back();
@@ -40,7 +42,7 @@ class BlockBuffers {
  private:
   static constexpr size_t kKeptCapacity = size_t{1} << 20;
   std::deque<BlockLevel> levels_;  // a deque keeps levels in place as it grows
-  std::vector<uint8_t> payload_;
+  PayloadRoom payload_;
 };
 
 struct WalkState {
