@@ -116,9 +116,10 @@ class LogReader {
   // Passes over the next `count` bytes.
   ReadStatus Skip(uint32_t count);
 
-  // For the run of whole records alone: the bytes that the buffer holds from
-  // the next unread one on, followed by kReadSlack readable bytes; PassHeld
-  // then passes over those used.
+  // For the decoder's reads of whole records (a record's header, the runs
+  // of records handed over whole): the bytes that the buffer holds from the
+  // next unread one on, followed by kReadSlack readable bytes; PassHeld then
+  // passes over those used.
   std::span<const uint8_t> Held() const { return {block_.get() + position_, end_ - position_}; }
   void PassHeld(size_t count) { position_ += count; }
 
