@@ -19,10 +19,13 @@
 #endif
 
 #include "decode/call_log.h"
+#include "driver/run_report.h"
 #include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
+#include "output/summary_json.h"
 #include "output/summary_output.h"
+#include "output/summary_text.h"
 #include "output/text_output.h"
 #include "tables/call_catalogue.h"
 
@@ -40,12 +43,14 @@ class LineCheckingSink : public OutputSink {
   std::string text;
 };
 
-// The ways an input is reported: normal mode through two read block sizes,
+// The ways an input is reported: normal mode through two read block sizes
+// and with every record walked rather than handed over whole,
 // strings-only mode, the text report with offsets (control bytes in strings
 // escaped, so that each record is one line), and JSON Lines.
 enum Run {
   kNormalSmallBlocks,
   kNormalLargerBlocks,
+  kNormalWalked,
   kStringsOnly,
   kTextWithOffsets,
   kJsonLines,
@@ -76,6 +81,11 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   if (run == kJsonLines) {
     JsonOutput json(line, false);
     return RunRecordLoop(log, json, LoopOptions{});
+  }
+  if (run == kNormalWalked) {
+    // Every record through the walk, none handed over whole.
+    TextOutput<false> text(line);
+    return RunRecordLoop(log, text, LoopOptions{.fast_path = false});
   }
   if (run == kTextWithOffsets)
     return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
@@ -147,6 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // records be written straight from the block.
   const LoopResult normal = Report(bytes, kNormalSmallBlocks, 7);
   const LoopResult larger = Report(bytes, kNormalLargerBlocks, 64);
+  const LoopResult walked = Report(bytes, kNormalWalked, 64);
+  if (StateOf(kNormalWalked).sink.text != StateOf(kNormalLargerBlocks).sink.text ||
+      walked.end != larger.end || walked.records != larger.records) {
+    std::abort();
+  }
   const LoopResult strings_only = Report(bytes, kStringsOnly, 13);
   if (StateOf(kNormalSmallBlocks).sink.text != StateOf(kNormalLargerBlocks).sink.text ||
       normal.end != larger.end || normal.record_offset != larger.record_offset) {

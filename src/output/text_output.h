@@ -12,8 +12,6 @@
 #include <span>
 #include <string_view>
 
-#include "decode/call_log.h"
-#include "decode/record_walk.h"
 #include "decode/walk_output.h"
 #include "output/hex_text.h"
 #include "output/name_text_cache.h"
@@ -39,7 +37,10 @@ template <bool kStringsOnly>
 class TextOutput {
  public:
   explicit TextOutput(ReportLine& line, const TextOptions& options = {})
-      : line_(line), options_(options), close_(LineCloseFor(options.line_end)) {}
+      : line_(line),
+        options_(options),
+        close_(LineCloseFor(options.line_end)),
+        dump_texts_(DumpCallTexts()) {}
 
   void BeginRecord(const RecordFrame& frame) {
     line_.ResetLine();
@@ -129,11 +130,27 @@ class TextOutput {
     return line_.Flush();
   }
 
-  // The fast path for runs of short raw-dump records (normal mode only).
-  bool TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-    if (kStringsOnly || options_.offsets) return true;
-    return WriteShortDumpLines(log, line_, options.calls, close_, records);
+  // Records handed over whole: each line is written in one piece, one after
+  // another. Strings-only mode is never offered one (they carry no string).
+  void BeginRun() {
+    run_start_ = line_.StartLines();
+    run_out_ = run_start_;
   }
+
+  bool RawDumpRecord(const RecordFrame& frame, std::span<const uint8_t> args) {
+    const DumpCallText& call = dump_texts_[frame.ordinal];
+    if (kStringsOnly || run_out_ >= line_.FlushPoint() || call.size == 0 ||
+        args.size() > kLongestFastPayload - 4) {
+      return false;
+    }
+    char* out = run_out_;
+    if (options_.offsets) out = PutOffset(out, frame.offset);
+    run_out_ = PutRawDumpLine(out, frame.word1, frame.word2, frame.leading, call, args.data(),
+                              args.size(), close_);
+    return true;
+  }
+
+  bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
  private:
   static char* PutFrameWord(char* out, uint32_t word) {
@@ -169,26 +186,16 @@ class TextOutput {
   ReportLine& line_;
   TextOptions options_;
   LineClose close_;
+  const std::array<DumpCallText, kCallCount + 1>& dump_texts_;
+  // Where the lines of records handed over whole start, and where the next
+  // one goes.
+  char* run_start_ = nullptr;
+  char* run_out_ = nullptr;
   // Name texts met earlier in the log.
   NameTextCache names_;
 };
 
-}  // namespace callsift
-
-namespace callsift {
-
-// The text report of every record from the reader's position on, into
-// `line`, flushed at the end.
-inline LoopResult RunTextReport(LogReader& log, ReportLine& line, bool strings_only,
-                                const TextOptions& options = {}) {
-  LoopOptions loop;
-  loop.strings_only = strings_only;
-  if (strings_only) {
-    TextOutput<true> text(line, options);
-    return RunRecordLoop(log, text, loop);
-  }
-  TextOutput<false> text(line, options);
-  return RunRecordLoop(log, text, loop);
-}
+static_assert(RecordOutput<TextOutput<false>> && RawDumpOutput<TextOutput<false>>);
+static_assert(RecordOutput<TextOutput<true>> && RawDumpOutput<TextOutput<true>>);
 
 }  // namespace callsift
