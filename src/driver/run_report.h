@@ -17,6 +17,7 @@ struct ReportSettings {
   bool strings_only = false;
   CallFilter calls;
   TextOptions text;
+  SummaryTables summary_tables;  // for the summaries
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
 };

@@ -219,31 +219,37 @@ std::string JsonString(std::string_view text) {
 
 }  // namespace
 
-std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
-                        const TextOptions& options) {
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                        SummaryTables tables) {
   const std::string nl(options.line_end);
-  uint64_t total = 0;
-  const std::vector<CallRow> rows = CallRows(summary, total);
-  const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
-  std::string text =
-      Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
-  for (const CallRow& row : rows) {
-    const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
-    text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
-    text += LookUpCall(row.ordinal).name;
-    text += nl;
+  std::string text;
+  if (tables.calls) {
+    uint64_t total = 0;
+    const std::vector<CallRow> rows = CallRows(summary, total);
+    const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
+    text += Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
+    for (const CallRow& row : rows) {
+      const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
+      text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
+      text += LookUpCall(row.ordinal).name;
+      text += nl;
+    }
+    text += Format("%*" PRIu64 "  %6.2f%%  %7s  total", count_width, total,
+                   total == 0 ? 0.0 : 100.0, "") +
+            nl;
   }
-  text += Format("%*" PRIu64 "  %6.2f%%  %7s  total", count_width, total, total == 0 ? 0.0 : 100.0,
-                 "") +
-          nl;
 
-  const std::vector<StringTable::Row> strings = summary.strings().Rows();
+  const std::vector<StringTable::Row> strings =
+      tables.strings ? summary.strings().Rows() : std::vector<StringTable::Row>();
   const StringTable& table = summary.strings();
-  if (!strings.empty() || table.unlisted() > 0) {
+  // Beside the call table an empty string table is left out; asked for
+  // alone, it shows its heading.
+  if (tables.strings && (!tables.calls || !strings.empty() || table.unlisted() > 0)) {
     uint64_t most = strings.empty() ? 0 : strings.front().count;
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
-    text += nl + Format("%*s  %s", string_count_width, "count", "string") + nl;
+    if (!text.empty()) text += nl;
+    text += Format("%*s  %s", string_count_width, "count", "string") + nl;
     size_t room = text.size() + 256;
     for (const StringTable::Row& row : strings) {
       room += (options.escape_controls ? 4 : 1) * row.text.size() + 24 + nl.size();
@@ -281,29 +287,36 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
   return text;
 }
 
-std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
-  uint64_t total = 0;
-  const std::vector<CallRow> rows = CallRows(summary, total);
-  std::string json = "{\"calls\":[";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) json += ',';
-    json += "{\"ordinal\":" + std::to_string(rows[i].ordinal) +
-            ",\"call\":" + JsonString(LookUpCall(rows[i].ordinal).name) +
-            ",\"count\":" + std::to_string(rows[i].count) + "}";
+std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, SummaryTables tables) {
+  std::string json = "{";
+  if (tables.calls) {
+    uint64_t total = 0;
+    const std::vector<CallRow> rows = CallRows(summary, total);
+    json += "\"calls\":[";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) json += ',';
+      json += "{\"ordinal\":" + std::to_string(rows[i].ordinal) +
+              ",\"call\":" + JsonString(LookUpCall(rows[i].ordinal).name) +
+              ",\"count\":" + std::to_string(rows[i].count) + "}";
+    }
+    json += "],\"total\":" + std::to_string(total) + ",";
   }
-  json += "],\"total\":" + std::to_string(total) + ",\"strings\":[";
-  const std::vector<StringTable::Row> strings = summary.strings().Rows();
-  for (size_t i = 0; i < strings.size(); ++i) {
-    if (i > 0) json += ',';
-    json += "{\"string\":" + JsonString(strings[i].text) +
-            ",\"count\":" + std::to_string(strings[i].count) + "}";
+  if (tables.strings) {
+    json += "\"strings\":[";
+    const std::vector<StringTable::Row> strings = summary.strings().Rows();
+    for (size_t i = 0; i < strings.size(); ++i) {
+      if (i > 0) json += ',';
+      json += "{\"string\":" + JsonString(strings[i].text) +
+              ",\"count\":" + std::to_string(strings[i].count) + "}";
+    }
+    const StringTable& table = summary.strings();
+    json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
+    json += std::string(",\"strings_not_listed_estimated\":") +
+            (table.unlisted_is_estimate() ? "true" : "false");
+    json +=
+        ",\"strings_not_listed_occurrences\":" + std::to_string(table.unlisted_occurrences()) + ",";
   }
-  const StringTable& table = summary.strings();
-  json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
-  json += std::string(",\"strings_not_listed_estimated\":") +
-          (table.unlisted_is_estimate() ? "true" : "false");
-  json += ",\"strings_not_listed_occurrences\":" + std::to_string(table.unlisted_occurrences());
-  json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
+  json += "\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
   if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);
   }

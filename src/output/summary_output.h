@@ -142,12 +142,19 @@ struct RunEnd {
   bool unread_all_zero = false;
 };
 
-// The summary as aligned text, and as one JSON object on one line.
+// The tables a summary shows; how the run ended is always said.
+struct SummaryTables {
+  bool calls = true;
+  bool strings = true;
+};
+
+// The summary as aligned text, and as one JSON object on one line; a table
+// left out of `tables` is left out of either, keys and all.
 // The text takes its line end from `options`, and shows control bytes in
 // strings as \xHH when they ask for it.
-std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
-                        const TextOptions& options);
-std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end);
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                        SummaryTables tables = {});
+std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, SummaryTables tables = {});
 
 // "1,234,567".
 std::string GroupedNumber(uint64_t value);
