@@ -333,6 +333,13 @@ TEST(CallFilterRunTest, ACallListKeepsTheLinesOfItsCallsUnchanged) {
       {"187,219", {"NtClose", "NtReadFile"}},
       {"NtClose,NtQueryDirectoryFile", {"NtClose", "NtQueryDirectoryFile"}},
       {"!187", all_but_close},
+      // Globs, any case, blanks around the names.
+      {"nt*file",
+       {"NtOpenFile", "NtQueryVolumeInformationFile", "NtQueryDirectoryFile", "NtCreateFile",
+        "NtQueryInformationFile", "NtReadFile", "NtWriteFile", "NtSetInformationFile",
+        "NtQueryFullAttributesFile", "NtDeleteFile"}},
+      {" NTCLOSE , ntreadfile ", {"NtClose", "NtReadFile"}},
+      {"!Nt*,Ke*,Ex*,Mm*,Rtl*", {"XeLoadSection"}},
   };
   const ExeRun full = RunCallsiftExe({CALLSIFT_SAMPLE_LOG});
   const ExeRun full_json = RunCallsiftExe({"-f", "json", CALLSIFT_SAMPLE_LOG});
