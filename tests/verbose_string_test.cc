@@ -1,0 +1,97 @@
+#include "output/verbose_string.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace callsift {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(VerboseStringTest, WritesOnlyTheThreeEscapesAndOnlyWhereNeeded) {
+  const struct {
+    std::string bytes;
+    std::string written;
+  } cases[] = {
+      {"D:\\media\\title.xpr", "D:\\media\\title.xpr"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"\x00\x1F\x20\x7E\x7F\x80\xFF"s, "\\x00\\x1F ~\\x7F\\x80\\xFF"},
+      {"tab\there\n", "tab\\x09here\\x0A"},
+      // A backslash doubles before x, a quote, a backslash, an escaped byte
+      // and at the end; before anything else it stays single.
+      {"\\x41", "\\\\x41"},
+      {"\\X41", "\\X41"},
+      {"a\\\"", "a\\\\\\\""},
+      {"\\\\", "\\\\\\\\"},
+      {"\\\\a", "\\\\\\a"},
+      {"\\\x01"s, "\\\\\\x01"},
+      {"\\\xE9t\xE9"s, "\\\\\\xE9t\\xE9"},
+      {"dir\\", "dir\\\\"},
+      {"\\", "\\\\"},
+      {"\\n", "\\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeVerboseString(c.bytes), c.written);
+    const ReadVerboseText read = ReadVerboseString(c.written);
+    EXPECT_EQ(read.bytes, c.bytes) << c.written;
+    EXPECT_EQ(read.length, c.written.size()) << c.written;
+  }
+}
+
+TEST(VerboseStringTest, ReaderTakesAnyOtherBackslashAsPlainAndStopsAtABareQuote) {
+  const struct {
+    std::string text;
+    std::string bytes;
+    size_t length;
+  } cases[] = {
+      {"\\q\\x4\\xG1", "\\q\\x4\\xG1", 9},
+      {"\\x7f\\x7F", "\x7F\x7F", 8},
+      {"ab\\\"c\" rest", "ab\"c", 5},
+      {"ab\\\\\" rest", "ab\\", 4},
+      {"end\\", "end\\", 4},
+  };
+  for (const auto& c : cases) {
+    const ReadVerboseText read = ReadVerboseString(c.text);
+    EXPECT_EQ(read.bytes, c.bytes) << c.text;
+    EXPECT_EQ(read.length, c.length) << c.text;
+  }
+}
+
+// Every pair of byte values, at every position of a short string whose other
+// bytes are backslashes, 'x' or quotes (the bytes escapes are made of): the
+// form is printable ASCII on one line, ends at the closing quote written after
+// it, and reads back to the same bytes.
+TEST(VerboseStringTest, EveryPairOfBytesAtEveryPositionReadsBack) {
+  const char fillers[] = {'\\', 'x', '"', 'a'};
+  constexpr size_t kLength = 4;
+  std::string bytes(kLength, ' ');
+  std::string written;
+  int failures = 0;
+  for (const char filler : fillers) {
+    for (size_t position = 0; position + 1 < kLength; ++position) {
+      for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+          bytes.assign(kLength, filler);
+          bytes[position] = static_cast<char>(first);
+          bytes[position + 1] = static_cast<char>(second);
+          written = EscapeVerboseString(bytes);
+          bool printable = true;
+          for (const char c : written) printable &= c >= 0x20 && c <= 0x7E;
+          const ReadVerboseText read = ReadVerboseString(written + "\" tail");
+          if (!printable || read.bytes != bytes || read.length != written.size()) {
+            if (++failures <= 5) {
+              ADD_FAILURE() << "bytes " << first << "," << second << " at " << position
+                            << " among '" << filler << "' wrote " << written;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+}  // namespace callsift
