@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "call_ordinals.h"
+#include "driver/command_line.h"
 #include "log_builder.h"
+#include "tables/call_catalogue.h"
 #include "test_support.h"
 
 namespace callsift {
@@ -234,6 +238,55 @@ TEST(CommandLineRunTest, TheOffsetsOfTheReportStartItAgain) {
     at = end + 1;
   }
   EXPECT_EQ(lines, 35u);
+}
+
+TEST(CommandLineRunTest, ListCallsWritesEachCallWithClassesThatCallListsTake) {
+  const ExeRun all = RunCallsiftExe({"--list-calls"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, "");
+  std::istringstream lines(all.out);
+  uint32_t ordinal = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++ordinal;
+    SCOPED_TRACE(line);
+    // "190  NtCreateFile    %file %io": the ordinal in three columns, the
+    // name, and its classes aligned after the longest name.
+    std::istringstream words(line);
+    std::string number;
+    std::string name;
+    words >> number >> name;
+    char expected_number[8];
+    std::snprintf(expected_number, sizeof expected_number, "%3u", ordinal);
+    EXPECT_EQ(line.substr(0, 5), std::string(expected_number) + "  ");
+    EXPECT_EQ(name, LookUpCall(ordinal).name);
+    std::vector<std::string> classes;
+    for (std::string word; words >> word;) classes.push_back(word);
+    EXPECT_FALSE(classes.empty());  // every export is in some class
+    for (const std::string& call_class : classes) {
+      // Each class as written selects the call.
+      const CommandLine command_line =
+          ParseCommandLine(std::vector<const char*>{"-e", call_class.c_str(), "log"});
+      EXPECT_EQ(command_line.error, "") << call_class;
+      EXPECT_TRUE(command_line.options.calls.Shows(ordinal)) << call_class;
+    }
+  }
+  EXPECT_EQ(ordinal, kCallCount);
+
+  const ExeRun some = RunCallsiftExe({"--list-calls", "-e", "NtClose,NTCREATEFILE", "-e", "1"});
+  EXPECT_EQ(some.status, 0);
+  std::vector<std::string> kept;
+  for (const uint32_t wanted : {1u, kNtClose, kNtCreateFile}) {
+    const size_t at = all.out.find(std::string(LookUpCall(wanted).name) + " ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = all.out.rfind('\n', at) + 1;
+    kept.push_back(all.out.substr(start, all.out.find('\n', at) + 1 - start));
+  }
+  EXPECT_EQ(some.out, kept[0] + kept[1] + kept[2]);
+
+  const ExeRun with_log = RunCallsiftExe({"--list-calls", CALLSIFT_SAMPLE_LOG});
+  EXPECT_EQ(with_log.status, 2);
+  EXPECT_EQ(with_log.out, "");
+  EXPECT_EQ(with_log.err, "callsift: --list-calls reads no log\nTry 'callsift --help'.\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "call_ordinals.h"
+#include "tables/call_classes.h"
 
 namespace callsift {
 namespace {
@@ -305,6 +306,52 @@ TEST(CommandLineTest, CallListsByNameAndOrdinal) {
       {{"-e", "-5", "log"}, "error: unknown call '-5' in --calls"},
   };
   ExpectOutcomes(cases);
+}
+
+TEST(CommandLineTest, ClassesNameTheirCallsInAnyList) {
+  const ParseCase cases[] = {
+      // Anchors from the kernel's own grouping: a file call, a data export.
+      {{"-e", "%file", "-e", "NtCreateFile", "--list-calls"},
+       Parse({"-e", "%file", "--list-calls"})},
+      {{"-e", "%data", "-e", "ExEventObjectType", "--list-calls"},
+       Parse({"-e", "%data", "--list-calls"})},
+      {{"-e", "%FILE", "log"}, Parse({"-e", "%file", "log"})},
+      {{"-e", " %file ", "log"}, Parse({"-e", "%file", "log"})},
+      {{"-e", "%fiel", "log"}, "error: unknown class '%fiel' in --calls; did you mean %file?"},
+      {{"-e", "!%hall", "log"}, "error: unknown class '%hall' in --calls; did you mean %hal?"},
+      {{"-e", "%", "log"},
+       "error: unknown class '%' in --calls (the classes: %file, %memory, %thread, %sync, "
+       "%object, %io, %time, %string, %crypto, %debug, %hal, %data)"},
+      {{"-e", "%files", "log"}, "error: unknown class '%files' in --calls; did you mean %file?"},
+      {{"-e", "%f*", "log"}, "error: unknown class '%f*' in --calls; did you mean %file?"},
+  };
+  ExpectOutcomes(cases);
+
+  // Each class keeps exactly its calls, and '!' leaves exactly them out.
+  for (const CallClassName& call_class : kCallClassNames) {
+    SCOPED_TRACE(call_class.name);
+    const std::string item = std::string("%").append(call_class.name);
+    const std::string left_out = std::string("!").append(item);
+    const CallFilter kept =
+        ParseCommandLine(std::vector<const char*>{"-e", item.c_str(), "log"}).options.calls;
+    const CallFilter rest =
+        ParseCommandLine(std::vector<const char*>{"-e", left_out.c_str(), "log"}).options.calls;
+    EXPECT_GT(kept.ShownCount(), 0u);
+    for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+      const bool in_class = (ClassesOfCall(ordinal) & call_class.bit) != 0;
+      EXPECT_EQ(kept.Shows(ordinal), in_class) << ordinal;
+      EXPECT_EQ(rest.Shows(ordinal), !in_class) << ordinal;
+    }
+  }
+  const CallFilter file =
+      ParseCommandLine(std::vector<const char*>{"-e", "%file", "log"}).options.calls;
+  EXPECT_TRUE(file.Shows(kNtCreateFile));
+  EXPECT_TRUE(file.Shows(kNtReadFile));
+  EXPECT_FALSE(file.Shows(kKeQuerySystemTime));
+  const CallFilter data =
+      ParseCommandLine(std::vector<const char*>{"-e", "%data", "log"}).options.calls;
+  EXPECT_TRUE(data.Shows(16));  // ExEventObjectType, a variable
+  EXPECT_FALSE(data.Shows(kExAllocatePool));
 }
 
 TEST(CommandLineTest, BadOptionsAndContradictions) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tables/call_classes.h"
+
 namespace callsift {
 
 namespace {
@@ -73,6 +75,34 @@ std::vector<std::string_view> NearestCallNames(std::string_view pattern) {
   return names;
 }
 
+// The class named `name` (without its '%'), ignoring case; 0 for none.
+uint16_t ClassNamed(std::string_view name) {
+  for (const CallClassName& call_class : kCallClassNames) {
+    if (std::equal(name.begin(), name.end(), call_class.name.begin(), call_class.name.end(),
+                   [](char a, char b) { return Lower(a) == Lower(b); })) {
+      return call_class.bit;
+    }
+  }
+  return 0;
+}
+
+std::string UnknownClassProblem(std::string_view item) {
+  std::string text = "unknown class '" + std::string(item) + "' in --calls";
+  std::string_view nearest;
+  size_t nearest_distance = std::clamp<size_t>((item.size() - 1) / 3, 1, 2) + 1;
+  std::string every;
+  for (const CallClassName& call_class : kCallClassNames) {
+    const size_t distance = PatternDistance(item.substr(1), call_class.name);
+    if (distance < nearest_distance) {
+      nearest = call_class.name;
+      nearest_distance = distance;
+    }
+    every += (every.empty() ? "" : ", ") + std::string("%") + std::string(call_class.name);
+  }
+  if (!nearest.empty()) return text + "; did you mean %" + std::string(nearest) + "?";
+  return text + " (the classes: " + every + ")";
+}
+
 std::string NoMatchProblem(std::string_view item) {
   const bool glob = std::any_of(item.begin(), item.end(), IsWildcard);
   std::string text = glob ? "no call matches '" + std::string(item) + "' in --calls"
@@ -114,6 +144,12 @@ std::string CallSelection::Add(std::string_view list) {
                std::to_string(kCallCount) + ")";
       }
       named.set(ordinal);
+    } else if (item.starts_with('%')) {
+      const uint16_t call_class = ClassNamed(item.substr(1));
+      if (call_class == 0) return UnknownClassProblem(item);
+      for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+        if ((ClassesOfCall(ordinal) & call_class) != 0) named.set(ordinal);
+      }
     } else {
       bool matched = false;
       for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {

@@ -1,5 +1,5 @@
-// The calls that --calls lists choose: names, globs and ordinals, some lists
-// keeping calls and some leaving them out.
+// The calls that --calls lists choose: names, globs, classes and ordinals,
+// some lists keeping calls and some leaving them out.
 #pragma once
 
 #include <bitset>
@@ -17,8 +17,9 @@ namespace callsift {
 class CallSelection {
  public:
   // Reads one list: items separated by commas, each a call name, a glob of
-  // names (`*` any run of characters, `?` any one) or a decimal ordinal,
-  // blanks around an item ignored and names matched regardless of case. A
+  // names (`*` any run of characters, `?` any one), a class of calls
+  // ("%file") or a decimal ordinal, blanks around an item ignored and names
+  // matched regardless of case. A
   // list that starts with '!' leaves its calls out. Gives the problem, if
   // any, in one line; the selection is then unchanged.
   std::string Add(std::string_view list);

@@ -5,8 +5,19 @@
 
 #include "output/json_text.h"
 #include "tables/call_catalogue.h"
+#include "tables/call_classes.h"
 
 namespace callsift {
+
+namespace {
+
+void AppendJsonString(std::string& json, std::string_view text) {
+  const size_t at = json.size();
+  json.resize(at + JsonStringRoom(text.size()));
+  json.resize(static_cast<size_t>(PutJsonString(json.data() + at, text) - json.data()));
+}
+
+}  // namespace
 
 std::string CallListText(const CallFilter& calls, std::string_view line_end) {
   size_t name_width = 0;
@@ -19,10 +30,19 @@ std::string CallListText(const CallFilter& calls, std::string_view line_end) {
     char number[16];
     std::snprintf(number, sizeof number, "%3u  ", static_cast<unsigned>(ordinal));
     text += number;
-    text += LookUpCall(ordinal).name;
+    const std::string_view name = LookUpCall(ordinal).name;
+    text += name;
+    const uint16_t classes = ClassesOfCall(ordinal);
+    bool first = true;
+    for (const CallClassName& call_class : kCallClassNames) {
+      if ((classes & call_class.bit) == 0) continue;
+      if (first) text.append(name_width + 2 - name.size(), ' ');
+      text += first ? "%" : " %";
+      text += call_class.name;
+      first = false;
+    }
     text += line_end;
   }
-  (void)name_width;
   return text;
 }
 
@@ -30,16 +50,18 @@ std::string CallListJson(const CallFilter& calls) {
   std::string json;
   for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
     if (!calls.Shows(ordinal)) continue;
-    const std::string_view name = LookUpCall(ordinal).name;
-    char line[64 + JsonStringRoom(64)];
-    char* end = line;
-    const auto put = [&](std::string_view text) { end = std::copy(text.begin(), text.end(), end); };
-    put("{\"ordinal\":");
-    end = PutJsonNumber(end, ordinal);
-    put(",\"call\":");
-    end = PutJsonString(end, name.substr(0, 64));
-    put("}\n");
-    json.append(line, end);
+    json += "{\"ordinal\":" + std::to_string(ordinal) + ",\"call\":";
+    AppendJsonString(json, LookUpCall(ordinal).name);
+    json += ",\"classes\":[";
+    const uint16_t classes = ClassesOfCall(ordinal);
+    bool first = true;
+    for (const CallClassName& call_class : kCallClassNames) {
+      if ((classes & call_class.bit) == 0) continue;
+      if (!first) json += ',';
+      AppendJsonString(json, call_class.name);
+      first = false;
+    }
+    json += "]}\n";
   }
   return json;
 }

@@ -9,10 +9,12 @@
 namespace callsift {
 
 // The calls that `calls` shows, in ordinal order: the ordinal, the name and
-// the classes, in aligned columns, each line ending in `line_end`.
+// its classes ("%file %io"), in aligned columns, each line ending in
+// `line_end`.
 std::string CallListText(const CallFilter& calls, std::string_view line_end);
 
-// The same as JSON Lines: {"ordinal":190,"call":"NtCreateFile",...}.
+// The same as JSON Lines:
+// {"ordinal":190,"call":"NtCreateFile","classes":["file","io"]}.
 std::string CallListJson(const CallFilter& calls);
 
 }  // namespace callsift
