@@ -57,8 +57,9 @@ ptrdiff_t ProgressSource::Read(uint8_t* buffer, size_t size) {
   std::string line = "\r";
   line += ProgressText(offset_, size_, records_, rate);
   line += "\x1b[K";
-  screen_.Write(line.data(), line.size());
+  // Told before the line is drawn, so that it is never on the screen unknown.
   if (!shown_ && watch_erase_ != nullptr) watch_erase_(kErase);
+  screen_.Write(line.data(), line.size());
   shown_ = true;
   return got;
 }
