@@ -308,6 +308,19 @@ TEST(CommandLineTest, CallListsByNameAndOrdinal) {
   ExpectOutcomes(cases);
 }
 
+TEST(CommandLineTest, LongCallListItemsReadAsShortOnes) {
+  // A run of stars matches as one star does, and a name longer than any
+  // call's is unknown at once, however long the argument.
+  const std::string stars = "Nt" + std::string(100'000, '*') + "File";
+  EXPECT_EQ(Parse({"-e", stars.c_str(), "log"}), Parse({"-e", "Nt*File", "log"}));
+  const std::string long_name(100'000, 'a');
+  EXPECT_EQ(Parse({"-e", long_name.c_str(), "log"}),
+            "error: unknown call '" + long_name + "' in --calls");
+  const std::string long_glob = "*" + long_name + "*";
+  EXPECT_EQ(Parse({"-e", long_glob.c_str(), "log"}),
+            "error: no call matches '" + long_glob + "' in --calls");
+}
+
 TEST(CommandLineTest, ClassesNameTheirCallsInAnyList) {
   const ParseCase cases[] = {
       // Anchors from the kernel's own grouping: a file call, a data export.

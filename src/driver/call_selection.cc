@@ -27,7 +27,18 @@ bool IsWildcard(char c) { return c == '*' || c == '?'; }
 // insertions, deletions, substitutions and swaps of two neighbouring
 // characters, where `*` takes any run of characters and `?` any one for
 // free. 0 exactly when the pattern matches the name.
-size_t PatternDistance(std::string_view pattern, std::string_view name) {
+size_t PatternDistance(std::string_view pattern_text, std::string_view name) {
+  // A run of '*' matches what one does; a pattern with more letters than the
+  // name needs at least one edit for each letter too many. So the table
+  // below stays small whatever the command line holds.
+  std::string pattern;
+  size_t letters = 0;
+  for (const char c : pattern_text) {
+    if (c == '*' && !pattern.empty() && pattern.back() == '*') continue;
+    if (c != '*') ++letters;
+    if (letters > name.size() + 3) return letters - name.size();
+    pattern += c;
+  }
   const size_t columns = name.size() + 1;
   std::vector<size_t> d((pattern.size() + 1) * columns);
   const auto at = [&](size_t i, size_t j) -> size_t& { return d[i * columns + j]; };
