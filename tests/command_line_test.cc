@@ -278,6 +278,12 @@ TEST(CommandLineTest, CallListsByNameAndOrdinal) {
       {{"-e", ",NtClose", "log"}, "error: empty item in the --calls list ',NtClose'"},
       {{"-e", "!1,,2", "log"}, "error: empty item in the --calls list '1,,2'"},
       {{"-e", "1, ,2", "log"}, "error: empty item in the --calls list '1, ,2'"},
+      {{"-e", "NtClose,!NtOpenFile", "log"},
+       "error: '!NtOpenFile' in --calls: '!' leaves out a whole list and goes at its start; give "
+       "it a -e of its own"},
+      {{"-e", "!!NtClose", "log"},
+       "error: '!NtClose' in --calls: '!' leaves out a whole list and goes at its start; give it "
+       "a -e of its own"},
       // Ordinals outside the catalogue.
       {{"-e", "0", "log"}, "error: call ordinal 0 in --calls is out of range (1 to 371)"},
       {{"-e", "1,372", "log"}, "error: call ordinal 372 in --calls is out of range (1 to 371)"},

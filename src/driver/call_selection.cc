@@ -144,6 +144,13 @@ std::string CallSelection::Add(std::string_view list) {
     const std::string_view item = TrimBlanks(list.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (item.empty()) return "empty item in the --calls list '" + std::string(list) + "'";
+    if (item.starts_with('!')) {
+      std::string problem = "'";
+      problem.append(item).append(
+          "' in --calls: '!' leaves out a whole list and goes at its start; give it a -e of "
+          "its own");
+      return problem;
+    }
     if (std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       uint32_t ordinal = 0;
       for (char c : item) {
