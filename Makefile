@@ -4,7 +4,7 @@
 #                and runs every test, then again under ASan and UBSan, and runs
 #                the fuzz target over its corpus and for a minute
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
-#   make demo    runs callsift on the bundled sample log
+#   make demo    builds callsift alone and runs it on the bundled sample log
 #   make bench   times callsift against bench/floor and xxd -p on generated logs
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
@@ -75,7 +75,12 @@ fuzz: sanitized
 seed-corpus: sanitized
 	$(SAN_BUILD)/make_seed_corpus fuzz/corpus
 
-demo: all
+# callsift alone, without the tests and benchmarks; the build's own lines go
+# to $(BUILD)/demo-build.log and are shown only when it fails.
+demo: configure
+	@echo "building $(BUILD)/callsift (its lines in $(BUILD)/demo-build.log)"
+	@cmake --build $(BUILD) -j $(JOBS) --target callsift >$(BUILD)/demo-build.log 2>&1 || \
+	  { cat $(BUILD)/demo-build.log; echo "make demo: the build failed"; exit 1; }
 	$(BUILD)/callsift samples/demo.calllog
 
 # An optimised tree of its own; the generated logs (256 MiB of each profile

@@ -335,6 +335,13 @@ TEST(CallFilterRunTest, ACallListKeepsTheLinesOfItsCallsUnchanged) {
       {"187,219", {"NtClose", "NtReadFile"}},
       {"NtClose,NtQueryDirectoryFile", {"NtClose", "NtQueryDirectoryFile"}},
       {"!187", all_but_close},
+      // Globs, any case, blanks around the names.
+      {"nt*file",
+       {"NtOpenFile", "NtQueryVolumeInformationFile", "NtQueryDirectoryFile", "NtCreateFile",
+        "NtQueryInformationFile", "NtReadFile", "NtWriteFile", "NtSetInformationFile",
+        "NtQueryFullAttributesFile", "NtDeleteFile"}},
+      {" NTCLOSE , ntreadfile ", {"NtClose", "NtReadFile"}},
+      {"!Nt*,Ke*,Ex*,Mm*,Rtl*", {"XeLoadSection"}},
   };
   const ExeRun full = RunCallsiftExe({CALLSIFT_SAMPLE_LOG});
   const ExeRun full_json = RunCallsiftExe({"-f", "json", CALLSIFT_SAMPLE_LOG});
@@ -364,6 +371,35 @@ TEST(CallFilterRunTest, LeftOutCallsWithSideBlocksKeepTheRestInStep) {
   EXPECT_EQ(ReportInProcess(log, OutputKind::kText, false, only), expected);
   EXPECT_EQ(ReportInProcess(log, OutputKind::kJson, false, only),
             JsonLinesOfCalls(ReportInProcess(log, OutputKind::kJson), names));
+}
+
+TEST(CallFilterRunTest, ListCallsAsJsonLinesMatchesTheText) {
+  const ExeRun text = RunCallsiftExe({"--list-calls", "-e", "%sync,Nt*File"});
+  const ExeRun json = RunCallsiftExe({"--format=json", "--list-calls", "-e", "%sync,Nt*File"});
+  ASSERT_EQ(text.status, 0);
+  ASSERT_EQ(json.status, 0);
+  EXPECT_EQ(json.raw_out.find('\r'), std::string::npos);  // JSON Lines end in LF everywhere
+  const std::vector<std::string> text_lines = LinesOf(text.out);
+  const std::vector<Json> calls = ParseJsonLines(json.out);
+  ASSERT_EQ(calls.size(), text_lines.size());
+  ASSERT_GT(calls.size(), 13u);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(text_lines[i]);
+    ExpectKeysInSchema(calls[i]);
+    std::string line = std::to_string(calls[i].at("ordinal").get<uint32_t>());
+    line.insert(0, line.size() < 3 ? 3 - line.size() : 0, ' ');
+    line += "  " + calls[i].at("call").get<std::string>();
+    std::string classes;
+    for (const Json& call_class : calls[i].at("classes")) {
+      classes += " %" + call_class.get<std::string>();
+    }
+    EXPECT_FALSE(classes.empty());
+    // The text pads the name; the words are the same.
+    const std::string& text_line = text_lines[i];
+    EXPECT_TRUE(text_line.starts_with(line)) << line;
+    EXPECT_TRUE(text_line.ends_with(classes.substr(1) + "\n")) << classes;
+    EXPECT_EQ(text_line.find_first_not_of(' ', line.size()), text_line.size() - classes.size());
+  }
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #endif
 
@@ -118,76 +120,162 @@ TEST(ProgressSourceTest, AShortRunShowsNothing) {
 
 enum class OnTerminal { kNeither, kOutput, kError, kBoth };
 
+// Where standard output goes when it is not the terminal.
+enum class OutputTo { kFile, kPipe, kNullDevice };
+
 struct TerminalRun {
   std::string screen;  // what the pseudo-terminal received
-  std::string out;     // standard output, when it went to a file
+  std::string out;     // standard output, when it went to a file or a pipe
   std::string err;     // standard error, when it went to a file
-  int status = -1;
+  int status = -1;     // the exit status, or 128 and the signal that ended it
 };
 
-// Runs the callsift executable with the streams named by `on_terminal` on a
-// raw pseudo-terminal (no "\n" to "\r\n") and the others in files. When
-// `progress_after_ms` is given, CALLSIFT_PROGRESS_AFTER_MS is set to it.
+// The callsift executable running with the streams named by `on_terminal`
+// on a raw pseudo-terminal (no "\n" to "\r\n") and the others in files, or
+// standard output as `out_to` says. Standard input is `input` when given.
+// When `progress_after_ms` is given, CALLSIFT_PROGRESS_AFTER_MS is set to it.
+class TerminalChild {
+ public:
+  TerminalChild(const std::vector<std::string>& args, OnTerminal on_terminal, OutputTo out_to,
+                const char* progress_after_ms, int input = -1)
+      : out_path_(dir_.path() + "/out"), err_path_(dir_.path() + "/err") {
+    struct termios raw {};
+    cfmakeraw(&raw);
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, &raw, nullptr) != 0) {
+      ADD_FAILURE() << "openpty failed: errno " << errno;
+      return;
+    }
+    const bool out_on_terminal =
+        on_terminal == OnTerminal::kOutput || on_terminal == OnTerminal::kBoth;
+    const bool err_on_terminal =
+        on_terminal == OnTerminal::kError || on_terminal == OnTerminal::kBoth;
+    int out_pipe[2] = {-1, -1};
+    if (!out_on_terminal && out_to == OutputTo::kPipe && ::pipe(out_pipe) != 0) {
+      ADD_FAILURE() << "pipe failed: errno " << errno;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(master_);
+      int out = slave;
+      if (!out_on_terminal) {
+        out = out_to == OutputTo::kPipe ? out_pipe[1]
+              : out_to == OutputTo::kNullDevice
+                  ? ::open("/dev/null", O_WRONLY)
+                  : ::open(out_path_.c_str(), O_WRONLY | O_CREAT, 0600);
+      }
+      const int err = err_on_terminal ? slave : ::open(err_path_.c_str(), O_WRONLY | O_CREAT, 0600);
+      if (input >= 0) ::dup2(input, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (progress_after_ms != nullptr) {
+        ::setenv("CALLSIFT_PROGRESS_AFTER_MS", progress_after_ms, 1);
+      } else {
+        ::unsetenv("CALLSIFT_PROGRESS_AFTER_MS");
+      }
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(CALLSIFT_EXE));
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(CALLSIFT_EXE, argv.data());
+      ::_exit(127);
+    }
+    ::close(slave);
+    if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+    out_pipe_ = out_pipe[0];
+  }
+  ~TerminalChild() {
+    if (master_ >= 0) ::close(master_);
+    if (out_pipe_ >= 0) ::close(out_pipe_);
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  TerminalChild(const TerminalChild&) = delete;
+  TerminalChild& operator=(const TerminalChild&) = delete;
+
+  // Takes what the terminal and the output pipe receive until `done` holds
+  // for the screen, or the terminal's other end has gone (Linux then
+  // reports EIO), or `limit` has passed. Gives whether `done` held.
+  template <typename Done>
+  bool ReadUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done(run_.screen)) {
+      if (master_ < 0) return false;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      struct pollfd fds[2] = {{master_, POLLIN, 0}, {out_pipe_, POLLIN, 0}};
+      const int ready = ::poll(fds, out_pipe_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      char buffer[65536];
+      if (out_pipe_ >= 0 && fds[1].revents != 0) {
+        const ssize_t got = ::read(out_pipe_, buffer, sizeof buffer);
+        if (got > 0) {
+          run_.out.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+          ::close(out_pipe_);
+          out_pipe_ = -1;
+        }
+      }
+      if (fds[0].revents != 0) {
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got > 0) {
+          run_.screen.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+          ::close(master_);
+          master_ = -1;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Takes everything up to the end, then waits for the child.
+  TerminalRun Finish() {
+    EXPECT_TRUE(ReadUntil([](const std::string&) { return false; }) || master_ < 0)
+        << "callsift did not end";
+    while (out_pipe_ >= 0) {
+      char buffer[65536];
+      const ssize_t got = ::read(out_pipe_, buffer, sizeof buffer);
+      if (got > 0) {
+        run_.out.append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(out_pipe_);
+        out_pipe_ = -1;
+      }
+    }
+    int wait_status = 0;
+    ::waitpid(pid_, &wait_status, 0);
+    waited_ = true;
+    run_.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    const std::vector<uint8_t> out = ReadFileBytes(out_path_);
+    const std::vector<uint8_t> err = ReadFileBytes(err_path_);
+    run_.out.append(out.begin(), out.end());
+    run_.err.assign(err.begin(), err.end());
+    return run_;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  TempDir dir_;
+  std::string out_path_;
+  std::string err_path_;
+  int master_ = -1;
+  int out_pipe_ = -1;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  TerminalRun run_;
+};
+
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, OnTerminal on_terminal,
-                          const char* progress_after_ms = nullptr) {
-  TempDir dir;
-  const std::string out_path = dir.path() + "/out";
-  const std::string err_path = dir.path() + "/err";
-  struct termios raw {};
-  cfmakeraw(&raw);
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed: errno " << errno;
-    return {};
-  }
-  const bool out_on_terminal =
-      on_terminal == OnTerminal::kOutput || on_terminal == OnTerminal::kBoth;
-  const bool err_on_terminal =
-      on_terminal == OnTerminal::kError || on_terminal == OnTerminal::kBoth;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(master);
-    const int out = out_on_terminal ? slave : ::open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
-    const int err = err_on_terminal ? slave : ::open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (progress_after_ms != nullptr) {
-      ::setenv("CALLSIFT_PROGRESS_AFTER_MS", progress_after_ms, 1);
-    } else {
-      ::unsetenv("CALLSIFT_PROGRESS_AFTER_MS");
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(CALLSIFT_EXE));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(CALLSIFT_EXE, argv.data());
-    ::_exit(127);
-  }
-  ::close(slave);
-  TerminalRun run;
-  // Read until the last holder of the terminal's other end has gone; Linux
-  // then reports EIO.
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got > 0) {
-      run.screen.append(buffer, static_cast<size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  ::close(master);
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  const std::vector<uint8_t> out = ReadFileBytes(out_path);
-  const std::vector<uint8_t> err = ReadFileBytes(err_path);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  return run;
+                          const char* progress_after_ms = nullptr,
+                          OutputTo out_to = OutputTo::kFile) {
+  TerminalChild child(args, on_terminal, out_to, progress_after_ms);
+  return child.Finish();
 }
 
 // Every line drawn on `screen` is a progress line, and the last thing written
@@ -241,6 +329,7 @@ TEST(TerminalTest, AReportToAFileShowsItsProgressOnTheTerminalOfStandardError) {
     const char* progress_after_ms;
     bool progress;
     std::string tail;  // written after the line is erased
+    OutputTo out_to = OutputTo::kFile;
   };
   const Case cases[] = {
       {"progress", {whole}, OnTerminal::kError, "0", true, ""},
@@ -249,11 +338,22 @@ TEST(TerminalTest, AReportToAFileShowsItsProgressOnTheTerminalOfStandardError) {
       {"--no-progress", {"--no-progress", whole}, OnTerminal::kError, "0", false, ""},
       {"a run shorter than the wait", {whole}, OnTerminal::kError, "60000", false, ""},
       {"standard error in a file", {whole}, OnTerminal::kNeither, "0", false, ""},
+      // Beside a report that another program reads, the line would be in
+      // its way (a pager draws on the same terminal).
+      {"a report into a pipe", {whole}, OnTerminal::kError, "0", false, "", OutputTo::kPipe},
+      {"a report into /dev/null",
+       {whole},
+       OnTerminal::kError,
+       "0",
+       true,
+       "",
+       OutputTo::kNullDevice},
   };
   for (const Case& c : cases) {
-    const TerminalRun run = RunOnTerminal(c.args, c.on_terminal, c.progress_after_ms);
+    const TerminalRun run = RunOnTerminal(c.args, c.on_terminal, c.progress_after_ms, c.out_to);
     EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_TRUE(run.out == reference.out) << c.name << ": the report differs";
+    const std::string report = c.out_to == OutputTo::kNullDevice ? "" : reference.out;
+    EXPECT_TRUE(run.out == report) << c.name << ": the report differs";
     if (c.progress) {
       ExpectProgressLines(run.screen, c.tail, c.name);
     } else {
@@ -267,6 +367,60 @@ TEST(TerminalTest, AReportToAFileShowsItsProgressOnTheTerminalOfStandardError) {
   EXPECT_EQ(both.status, 0);
   EXPECT_EQ(both.screen.find("\x1b[K"), std::string::npos);
   EXPECT_EQ(both.screen.size(), reference.out.size());
+#endif
+}
+
+TEST(TerminalTest, AnInterruptErasesTheProgressLineAndEndsTheRunAsTheSignalWould) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs POSIX signals and a pseudo-terminal";
+#else
+  // A writer that sends some records and then keeps the pipe open: callsift
+  // waits for more with its progress line drawn.
+  std::vector<uint8_t> records;
+  BenchLogGenerator(BenchProfile::kMixed).AppendRecords(size_t{64} << 10, records);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int signal_number;
+    bool progress;
+  };
+  const Case cases[] = {
+      {"SIGINT", {"-"}, SIGINT, true},
+      {"SIGTERM", {"-"}, SIGTERM, true},
+      {"SIGTERM, summary", {"-c", "-"}, SIGTERM, true},
+      {"SIGINT without a line", {"--no-progress", "-"}, SIGINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    TerminalChild child(c.args, OnTerminal::kError, OutputTo::kFile, "0", input[0]);
+    ::close(input[0]);
+    ASSERT_EQ(::write(input[1], records.data(), records.size()),
+              static_cast<ssize_t>(records.size()));
+    if (c.progress) {
+      ASSERT_TRUE(child.ReadUntil(
+          [](const std::string& screen) { return screen.find("\x1b[K") != std::string::npos; }));
+    } else {
+      // Nothing shows; give the run time to read what was sent.
+      EXPECT_FALSE(child.ReadUntil([](const std::string& screen) { return !screen.empty(); },
+                                   std::chrono::milliseconds(300)));
+    }
+    ASSERT_EQ(::kill(child.pid(), c.signal_number), 0);
+    const TerminalRun run = child.Finish();
+    ::close(input[1]);
+    EXPECT_EQ(run.status, 128 + c.signal_number);
+    if (c.progress) {
+      // A pipe has no size: "callsift: 0.1 MB, 0 records, 50.9 MB/s", then
+      // the line erased as the run's last word.
+      EXPECT_TRUE(run.screen.starts_with("\rcallsift: ")) << run.screen;
+      EXPECT_NE(run.screen.find(" MB/s\x1b[K"), std::string::npos) << run.screen;
+      EXPECT_TRUE(run.screen.ends_with(std::string("\x1b[K") + kEraseLine)) << run.screen;
+    } else {
+      EXPECT_EQ(run.screen, "");
+    }
+    EXPECT_EQ(run.err, "");
+  }
 #endif
 }
 

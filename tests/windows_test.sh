@@ -133,6 +133,14 @@ compare --strings -s 2C demo.calllog
 compare_json --format=json demo.calllog
 compare_summary --summary demo.calllog
 compare_json --summary --format=json demo.calllog
+compare -e 'nt*file' -e '!NtReadFile' demo.calllog
+compare -s 0x1EB demo.calllog
+compare -s 7FFFFFFFFFFF demo.calllog
+compare demo.calllog -e NtClose
+compare_summary --summary=calls demo.calllog
+compare_json --summary=strings --format=json demo.calllog
+compare_summary --list-calls -e %file
+compare_json --list-calls --format=json
 # A generated log of 1 MiB is the start of the 4 MiB one of the same
 # profile, so its size is the offset of a record well inside the larger log.
 for profile in mixed raw-heavy; do

@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "decode/call_log.h"
+#include "decode/grouped_number.h"
 #include "decode/run_end.h"
 #include "driver/command_line.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
+#include "output/call_list_output.h"
 
 namespace callsift {
 
@@ -39,6 +41,30 @@ std::chrono::milliseconds ProgressDelay() {
   return std::chrono::milliseconds(ms);
 }
 
+// The note on an --offset at or beyond the end of the log, or none.
+std::string OffsetBeyondEndNote(const RunOptions& options, const RunEnd& end,
+                                std::optional<uint64_t> size, uint64_t offset_reached) {
+  if (!options.offset_option || options.start_offset <= 0 || end.loop.records != 0 ||
+      end.loop.end != LoopEnd::kEndOfLog) {
+    return {};
+  }
+  // Without a size, a stream that ended before the offset ended where the
+  // skip stopped.
+  const uint64_t length = size.value_or(offset_reached);
+  if (length > static_cast<uint64_t>(options.start_offset)) return {};
+  return "the log is " + GroupedNumber(length) + (length == 1 ? " byte" : " bytes") +
+         " long; nothing to report";
+}
+
+// The report goes where a person will read it later or nowhere: a file, or
+// the null device. The progress line is for such runs; beside a report that
+// a terminal shows or another program reads, it would only be in the way.
+bool ReportGoesToAFile(const OutputSink& out) {
+  if (&out != &StandardOutput()) return false;
+  const StreamTarget target = TargetOf(HostStream::kOutput);
+  return target == StreamTarget::kFile || target == StreamTarget::kNullDevice;
+}
+
 ReportSettings SettingsOf(const RunOptions& options) {
   ReportSettings settings;
   if (options.summary) {
@@ -50,6 +76,8 @@ ReportSettings SettingsOf(const RunOptions& options) {
   settings.strings_only = options.strings_only;
   settings.calls = options.calls;
   settings.text.offsets = options.offsets;
+  settings.summary_tables.calls = options.summary_parts != SummaryParts::kStrings;
+  settings.summary_tables.strings = options.summary_parts != SummaryParts::kCalls;
   return settings;
 }
 
@@ -69,6 +97,16 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
     const std::string text = options.show_help ? HelpText() : VersionText();
     return out.Write(text.data(), text.size()) ? 0 : 1;
   }
+  if (options.list_calls) {
+    const std::string text = options.format == ReportFormat::kJson
+                                 ? CallListJson(options.calls)
+                                 : CallListText(options.calls, kTextLineEnd);
+    if (out.Write(text.data(), text.size())) return 0;
+    WriteMessage(err, std::string("cannot write the list: ") +
+                          (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+    return 1;
+  }
+  if (!command_line.note.empty() && !options.quiet) WriteMessage(err, command_line.note);
 
   int open_error = 0;
   const bool from_standard_input = options.log_path == "-";
@@ -84,23 +122,29 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
   const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
   settings.text.escape_controls = out_on_terminal;
 
-  // A report that goes to a file or a pipe shows its progress on the
-  // terminal of standard error, when there is one.
+  // A report that goes to a file shows its progress on the terminal of
+  // standard error, when there is one; an interrupt then erases the line.
   uint64_t records_so_far = 0;
   std::optional<ProgressSource> progress;
-  if (options.progress && !out_on_terminal && &err == &StandardError() &&
+  if (options.progress && ReportGoesToAFile(out) && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
     progress.emplace(*file, err, records_so_far, ProgressDelay());
+    progress->WatchErase(SetInterruptText);
     settings.records_so_far = &records_so_far;
   }
   LogReader log(progress ? static_cast<ByteSource&>(*progress) : *file);
   // A negative offset cannot be applied: the log is read from its first byte.
   if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
+  const uint64_t offset_reached = log.offset();
 
   const RunEnd end = RunReport(log, out, settings);
   if (progress) progress->Clear();
   switch (end.loop.end) {
     case LoopEnd::kEndOfLog:
+      if (const std::string note = OffsetBeyondEndNote(options, end, file->size(), offset_reached);
+          !note.empty() && !options.quiet) {
+        WriteMessage(err, note);
+      }
       return 0;
     case LoopEnd::kUnknownOrdinal:
     case LoopEnd::kRecordCut:

@@ -3,11 +3,12 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "driver/call_selection.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION
@@ -29,26 +30,6 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-struct HexScan {
-  uint32_t value = 0;
-  bool has_digit = false;  // false where "%lX" would convert nothing
-};
-
-HexScan ScanHex(const char* text) {
-  const char* p = text;
-  while (IsScanSpace(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0) p += 2;
-  HexScan scan;
-  for (int digit; (digit = HexDigitValue(*p)) >= 0; ++p) {
-    scan.value = scan.value << 4 | static_cast<uint32_t>(digit);
-    scan.has_digit = true;
-  }
-  if (negative) scan.value = 0u - scan.value;
-  return scan;
-}
-
 // Option ids: the short option letter, or a number past every character for
 // the options that have only a long name.
 enum OptionId : int {
@@ -62,27 +43,46 @@ enum OptionId : int {
   kStrings = 256,
   kOffsets,
   kNoProgress,
+  kListCalls,
+};
+
+// How an option takes a value.
+enum class Value {
+  kNone,
+  kRequired,  // "-x VALUE", "-xVALUE", "--name=VALUE" or "--name VALUE"
+  kLongOnly,  // optional, and only as "--name=VALUE"; the short form takes none
 };
 
 struct OptionInfo {
   const char* name;
   int id;
   const char* value_name;  // null for an option without a value
+  Value value;
+  // Lines of the help text; a '\n' starts another line under the first.
   const char* help;
 };
 
 // In the order the help text lists them.
 constexpr OptionInfo kOptions[] = {
-    {"help", kHelp, nullptr, "write this help and stop"},
-    {"version", kVersion, nullptr, "write the version and stop"},
-    {"strings", kStrings, nullptr, "just the calls that carry strings, and their strings"},
-    {"offset", kOffset, "HEX", "start at this hexadecimal byte offset of the log"},
-    {"format", kFormat, "FORMAT", "report as text (the default) or json"},
-    {"summary", kSummary, nullptr, "summarise the calls instead of reporting each one"},
-    {"calls", kCalls, "LIST", "only these calls: names, ordinals, a,b,c; !LIST: all but"},
-    {"offsets", kOffsets, nullptr, "start each report line with its record's offset"},
-    {"quiet", kQuiet, nullptr, "write no notes; errors are still written"},
-    {"no-progress", kNoProgress, nullptr, "do not show the progress line"},
+    {"help", kHelp, nullptr, Value::kNone, "write this help and stop"},
+    {"version", kVersion, nullptr, Value::kNone, "write the version and stop"},
+    {"list-calls", kListCalls, nullptr, Value::kNone,
+     "write each call's ordinal, name and classes, and stop"},
+    {"strings", kStrings, nullptr, Value::kNone,
+     "just the calls that carry strings, and their strings"},
+    {"offset", kOffset, "HEX", Value::kRequired,
+     "start at this byte offset of the log: 1 to 16\nhexadecimal digits, with or without 0x"},
+    {"format", kFormat, "FORMAT", Value::kRequired, "report as text (the default) or json"},
+    {"summary", kSummary, "PART", Value::kLongOnly,
+     "summarise the calls instead of reporting each one;\n"
+     "PART calls or strings writes that table alone"},
+    {"calls", kCalls, "LIST", Value::kRequired,
+     "only these calls: names, globs (Nt*File), %classes,\n"
+     "ordinals, comma-separated; !LIST: all but these;\n"
+     "-e again adds a list"},
+    {"offsets", kOffsets, nullptr, Value::kNone, "start each report line with its record's offset"},
+    {"quiet", kQuiet, nullptr, Value::kNone, "write no notes; errors are still written"},
+    {"no-progress", kNoProgress, nullptr, Value::kNone, "do not show the progress line"},
 };
 
 const OptionInfo* FindOption(int id) {
@@ -103,7 +103,7 @@ std::string ShortOptions() {
   for (const OptionInfo& option : kOptions) {
     if (!HasShortName(option)) continue;
     text += static_cast<char>(option.id);
-    if (option.value_name != nullptr) text += ':';
+    if (option.value == Value::kRequired) text += ':';
   }
   return text;
 }
@@ -111,8 +111,10 @@ std::string ShortOptions() {
 std::vector<option> LongOptions() {
   std::vector<option> options;
   for (const OptionInfo& info : kOptions) {
-    options.push_back({info.name, info.value_name != nullptr ? required_argument : no_argument,
-                       nullptr, info.id});
+    const int has_arg = info.value == Value::kRequired   ? required_argument
+                        : info.value == Value::kLongOnly ? optional_argument
+                                                         : no_argument;
+    options.push_back({info.name, has_arg, nullptr, info.id});
   }
   options.push_back({nullptr, 0, nullptr, 0});
   return options;
@@ -124,7 +126,7 @@ std::string OptionProblem(int argc, char* const* argv) {
   if (const OptionInfo* known = optopt != 0 ? FindOption(optopt) : nullptr) {
     // A known option: either a long one given "=VALUE" it does not take, or
     // one whose value is missing, which only happens at the last argument.
-    if (known->value_name == nullptr) return "option '" + LongName(*known) + "' takes no value";
+    if (known->value == Value::kNone) return "option '" + LongName(*known) + "' takes no value";
     const bool typed_long = std::string_view(argv[argc - 1]).starts_with("--");
     const std::string name = typed_long || !HasShortName(*known)
                                  ? LongName(*known)
@@ -146,95 +148,75 @@ std::string OptionProblem(int argc, char* const* argv) {
   return "unknown option '--" + std::string(name) + "'";
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// Edits between `a` and `b`, ignoring case: insertions, deletions,
-// substitutions and swaps of two neighbouring characters.
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const bool same = Lower(a[i - 1]) == Lower(b[j - 1]);
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
-          Lower(a[i - 2]) == Lower(b[j - 1])) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
+// Reads the value of --offset: one to sixteen hexadecimal digits, with or
+// without "0x", and nothing else. Values past the largest signed 64-bit
+// number lie beyond any log and are kept as that number.
+std::string ReadOffsetOption(std::string_view text, int64_t& offset) {
+  const std::string problem =
+      "--offset needs a hexadecimal number, not '" + std::string(text) + "'";
+  std::string_view digits = text;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+  if (digits.empty()) return problem;
+  if (digits.size() > 16) {
+    return "--offset takes at most sixteen hexadecimal digits, not '" + std::string(text) + "'";
   }
-  return d[a.size()][b.size()];
-}
-
-// Up to three catalogue names nearest to `name`, nearest first: the nearest
-// ones and those one edit further, none when every name is too far off to be
-// what was meant.
-std::vector<std::string_view> NearestCallNames(std::string_view name) {
-  const size_t reach = std::clamp<size_t>(name.size() / 3, 1, 3);
-  std::vector<std::pair<size_t, std::string_view>> near;
-  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
-    const std::string_view candidate = LookUpCall(ordinal).name;
-    const size_t distance = EditDistance(name, candidate);
-    if (distance <= reach) near.emplace_back(distance, candidate);
+  uint64_t value = 0;
+  for (char c : digits) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return problem;
+    value = value << 4 | static_cast<uint64_t>(digit);
   }
-  std::sort(near.begin(), near.end());
-  std::vector<std::string_view> names;
-  for (size_t i = 0; i < near.size() && i < 3 && near[i].first <= near[0].first + 1; ++i) {
-    names.push_back(near[i].second);
-  }
-  return names;
-}
-
-std::string UnknownCallProblem(std::string_view name) {
-  std::string text = "unknown call '" + std::string(name) + "' in --calls";
-  const std::vector<std::string_view> nearest = NearestCallNames(name);
-  for (size_t i = 0; i < nearest.size(); ++i) {
-    text += i == 0 ? "; did you mean " : i + 1 == nearest.size() ? " or " : ", ";
-    text += nearest[i];
-  }
-  if (!nearest.empty()) text += '?';
-  return text;
-}
-
-// Reads a --calls list into `filter`: names and decimal ordinals separated by
-// commas, all of them but these after a leading '!'. Gives the problem, if any.
-std::string ReadCallList(std::string_view list, CallFilter& filter) {
-  const bool all_but = list.starts_with('!');
-  if (all_but) list.remove_prefix(1);
-  if (list.empty()) return "--calls needs at least one call";
-  std::vector<uint32_t> ordinals;
-  for (size_t start = 0;;) {
-    const size_t comma = list.find(',', start);
-    const std::string_view item = list.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (item.empty()) return "empty item in the --calls list '" + std::string(list) + "'";
-    if (std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      uint32_t ordinal = 0;
-      for (char c : item) {
-        ordinal = ordinal * 10 + static_cast<uint32_t>(c - '0');
-        if (ordinal > kCallCount) break;
-      }
-      if (!IsKnownOrdinal(ordinal)) {
-        return "call ordinal " + std::string(item) + " in --calls is out of range (1 to " +
-               std::to_string(kCallCount) + ")";
-      }
-      ordinals.push_back(ordinal);
-    } else if (const std::optional<uint32_t> ordinal = FindCallOrdinal(item)) {
-      ordinals.push_back(*ordinal);
-    } else {
-      return UnknownCallProblem(item);
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  filter = all_but ? CallFilter::AllBut(ordinals) : CallFilter::Only(ordinals);
+  offset = static_cast<int64_t>(std::min<uint64_t>(value, INT64_MAX));
   return {};
+}
+
+// Whether an argument found after the log is written as one of the options
+// would be: "-x..." with a short option's letter, or "--name..." with the
+// start of a long option's name.
+bool LooksLikeOption(std::string_view arg) {
+  if (arg.starts_with("--")) {
+    const std::string_view name = arg.substr(2, arg.find('=') - 2);
+    return !name.empty() &&
+           std::any_of(std::begin(kOptions), std::end(kOptions), [&](const OptionInfo& option) {
+             return std::string_view(option.name).starts_with(name);
+           });
+  }
+  const OptionInfo* option =
+      arg.size() >= 2 && arg[0] == '-' ? FindOption(static_cast<unsigned char>(arg[1])) : nullptr;
+  return option != nullptr && HasShortName(*option);
+}
+
+// The note for a classic form whose arguments after the log hold one that
+// looks like an option; empty when none does. Nothing that looks like an
+// option reads as an offset above 0.
+std::string OptionAfterLogNote(std::span<const char* const> after_log) {
+  const auto found = std::find_if(after_log.begin(), after_log.end(), LooksLikeOption);
+  if (found == after_log.end()) return {};
+  std::string note = "note: '" + std::string(*found) + "' after the log is ";
+  if (after_log.size() == 1) {
+    note += "read as the classic offset form (offset 0)";
+  } else if (after_log.size() == 2) {
+    note += "read as the classic strings-only form";
+  } else {
+    note += "ignored, as in the classic form with four or more arguments";
+  }
+  return note + "; options go before the log";
 }
 
 }  // namespace
 
-uint32_t ScanStartOffset(const char* text) { return ScanHex(text).value; }
+uint32_t ScanStartOffset(const char* text) {
+  const char* p = text;
+  while (IsScanSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0) p += 2;
+  uint32_t value = 0;
+  for (int digit; (digit = HexDigitValue(*p)) >= 0; ++p) {
+    value = value << 4 | static_cast<uint32_t>(digit);
+  }
+  return negative ? 0u - value : value;
+}
 
 CommandLine ParseCommandLine(std::span<const char* const> args) {
   CommandLine result;
@@ -258,10 +240,10 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   // rather than go on from where the previous parse stopped.
   optind = 0;
   opterr = 0;
-  bool offset_given = false;
+  CallSelection calls;
   std::string value_problem;  // the first option value that does not read
-  for (int id; (id = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(),
-                                 nullptr)) != -1;) {
+  for (int id; (optarg = nullptr, id = getopt_long(argc, argv.data(), short_options.c_str(),
+                                                   long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {RunOptions(), OptionProblem(argc, argv.data())};
     const char* value = optarg;
     std::string problem;
@@ -275,15 +257,10 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
       case kStrings:
         options.strings_only = true;
         break;
-      case kOffset: {
-        const HexScan scan = ScanHex(value);
-        if (!scan.has_digit) {
-          problem = "--offset needs a hexadecimal number, not '" + std::string(value) + "'";
-        }
-        options.start_offset = static_cast<int32_t>(scan.value);
-        offset_given = true;
+      case kOffset:
+        problem = ReadOffsetOption(value, options.start_offset);
+        options.offset_option = true;
         break;
-      }
       case kFormat:
         if (std::string_view(value) == "text") {
           options.format = ReportFormat::kText;
@@ -295,9 +272,21 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         break;
       case kSummary:
         options.summary = true;
+        if (value == nullptr) {
+          options.summary_parts = SummaryParts::kBoth;
+        } else if (std::string_view(value) == "calls") {
+          options.summary_parts = SummaryParts::kCalls;
+        } else if (std::string_view(value) == "strings") {
+          options.summary_parts = SummaryParts::kStrings;
+        } else {
+          problem = "unknown summary part '" + std::string(value) + "' (calls or strings)";
+        }
         break;
       case kCalls:
-        problem = ReadCallList(value, options.calls);
+        problem = calls.Add(value);
+        break;
+      case kListCalls:
+        options.list_calls = true;
         break;
       case kOffsets:
         options.offsets = true;
@@ -319,16 +308,24 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
     return {stop, {}};
   }
   if (!value_problem.empty()) return {RunOptions(), value_problem};
+  options.calls = calls.Filter();
 
   // The forms after the options read as they always have.
   const std::span<const char* const> rest = args.subspan(static_cast<size_t>(optind - 1));
+  if (options.list_calls) {
+    if (!rest.empty()) return {RunOptions(), "--list-calls reads no log"};
+    return result;
+  }
   if (rest.empty()) return {RunOptions(), "no log given"};
   options.log_path = rest[0];
   if (rest.size() == 2) {
-    if (offset_given) return {RunOptions(), "an offset given both by --offset and after the log"};
+    if (options.offset_option) {
+      return {RunOptions(), "an offset given both by --offset and after the log"};
+    }
     options.start_offset = static_cast<int32_t>(ScanStartOffset(rest[1]));
   }
   if (rest.size() == 3) options.strings_only = true;
+  result.note = OptionAfterLogNote(rest.subspan(1));
 
   if (options.offsets && options.format == ReportFormat::kJson) {
     return {RunOptions(), "--offsets is for the text report, not for --format=json"};
@@ -350,9 +347,14 @@ std::string HelpText() {
                            ? std::string("  -") + static_cast<char>(option.id) + ", "
                            : std::string(6, ' ');
     line += LongName(option);
-    if (option.value_name != nullptr) line += std::string("=") + option.value_name;
+    if (option.value == Value::kRequired) line += std::string("=") + option.value_name;
+    if (option.value == Value::kLongOnly) line += std::string("[=") + option.value_name + "]";
     line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
-    text += line + option.help + '\n';
+    for (const char& c : std::string_view(option.help)) {
+      line += c;
+      if (c == '\n') line.append(kHelpColumn, ' ');
+    }
+    text += line + '\n';
   }
   text +=
       "--format=json writes one JSON object per record: offset, word1, word2, leading,\n"

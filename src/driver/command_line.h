@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "decode/call_filter.h"
 
@@ -16,15 +17,24 @@ inline constexpr std::string_view kUsageText =
 
 enum class ReportFormat { kText, kJson };
 
+// Which tables a summary holds.
+enum class SummaryParts { kBoth, kCalls, kStrings };
+
 struct RunOptions {
   bool show_usage = false;  // no arguments at all: write the usage text and stop
   bool show_help = false;
   bool show_version = false;
-  std::string log_path;      // "-" reads standard input
-  int32_t start_offset = 0;  // bytes from the start; a negative one reads from the start
+  bool list_calls = false;  // write the calls callsift knows, not a report
+  std::string log_path;     // "-" reads standard input
+  // Bytes from the start. The classic offset argument is a signed 32-bit
+  // number, and a negative one reads from the start; --offset takes up to
+  // 64 bits, and one past 2^63 - 1 counts as that, beyond any log.
+  int64_t start_offset = 0;
+  bool offset_option = false;  // the offset came from --offset
   bool strings_only = false;
   ReportFormat format = ReportFormat::kText;
   bool summary = false;
+  SummaryParts summary_parts = SummaryParts::kBoth;
   CallFilter calls;
   bool offsets = false;  // text report lines start with the record's byte offset
   bool quiet = false;    // no notes; errors are still written
@@ -32,10 +42,16 @@ struct RunOptions {
 };
 
 struct CommandLine {
+  CommandLine(RunOptions run_options = {}, std::string problem = {})
+      : options(std::move(run_options)), error(std::move(problem)) {}
+
   RunOptions options;
   // Set for a bad command line: the one line that names the problem, without
   // the program name in front and without a newline.
   std::string error;
+  // A note on a line that reads other than it may look, as for an option
+  // written after the log; empty when there is none. Also one line.
+  std::string note;
 };
 
 // Reads the arguments that follow the program name. Options come first, GNU
@@ -47,6 +63,7 @@ struct CommandLine {
 //   LOG OFFSET        from a hexadecimal offset
 //   LOG ANY ANY       strings-only mode, from the first byte
 //   four or more      as LOG alone
+// An argument after the log that looks like an option gives a note.
 // --help and --version win over anything but an option that cannot be read
 // at all. Uses getopt_long, so it is not safe to call from two threads at once.
 CommandLine ParseCommandLine(std::span<const char* const> args);

@@ -8,6 +8,9 @@ namespace callsift {
 
 namespace {
 
+// Back to the start of the line, and everything from there on erased.
+constexpr std::string_view kErase = "\r\x1b[K";
+
 std::string Megabytes(uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
@@ -54,6 +57,8 @@ ptrdiff_t ProgressSource::Read(uint8_t* buffer, size_t size) {
   std::string line = "\r";
   line += ProgressText(offset_, size_, records_, rate);
   line += "\x1b[K";
+  // Told before the line is drawn, so that it is never on the screen unknown.
+  if (!shown_ && watch_erase_ != nullptr) watch_erase_(kErase);
   screen_.Write(line.data(), line.size());
   shown_ = true;
   return got;
@@ -67,8 +72,8 @@ bool ProgressSource::Seek(uint64_t offset) {
 
 void ProgressSource::Clear() {
   if (!shown_) return;
-  constexpr std::string_view kErase = "\r\x1b[K";
   screen_.Write(kErase.data(), kErase.size());
+  if (watch_erase_ != nullptr) watch_erase_({});
   shown_ = false;
   next_draw_ = Clock::time_point::max();
 }

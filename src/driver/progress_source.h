@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "decode/byte_source.h"
 #include "output/output_sink.h"
@@ -39,6 +40,12 @@ class ProgressSource : public ByteSource {
   // empty line, ready for a message.
   void Clear();
 
+  // Has `watch` told, whenever it changes, what would erase the line: the
+  // erasing text once the line is drawn, and nothing once it is erased. An
+  // interrupt can then take the line away.
+  using EraseWatcher = void (*)(std::string_view erase);
+  void WatchErase(EraseWatcher watch) { watch_erase_ = watch; }
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -51,6 +58,7 @@ class ProgressSource : public ByteSource {
   uint64_t offset_ = 0;      // where the next read starts
   uint64_t bytes_read_ = 0;  // bytes actually read, for the rate
   bool shown_ = false;
+  EraseWatcher watch_erase_ = nullptr;
 };
 
 }  // namespace callsift

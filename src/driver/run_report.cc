@@ -35,8 +35,8 @@ void RunSummary(LogReader& log, OutputSink& out, const ReportSettings& settings,
   NoteEnd(log, RunRecordLoop(log, summary, options), end);
   if (end.loop.end == LoopEnd::kReadError) return;
   const std::string text = settings.kind == OutputKind::kSummaryJson
-                               ? SummaryJson(summary, end)
-                               : SummaryText(summary, end, settings.text);
+                               ? SummaryJson(summary, end, settings.summary_tables)
+                               : SummaryText(summary, end, settings.text, settings.summary_tables);
   if (!out.Write(text.data(), text.size())) end.loop.end = LoopEnd::kWriteError;
 }
 

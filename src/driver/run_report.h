@@ -8,6 +8,7 @@
 #include "decode/run_end.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
+#include "output/summary_output.h"
 #include "output/text_output.h"
 
 namespace callsift {
@@ -19,6 +20,7 @@ struct ReportSettings {
   bool strings_only = false;
   CallFilter calls;
   TextOptions text;
+  SummaryTables summary_tables;  // for the summaries
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
   // Hands runs of whole records to the output (see LoopOptions::fast_path).

@@ -29,6 +29,18 @@ enum class HostStream { kInput, kOutput, kError };
 // Whether the stream is a terminal (on Windows, a console).
 bool IsTerminal(HostStream stream);
 
+// Where a stream leads: a terminal (a console), a regular file, the null
+// device (/dev/null, NUL), or anything else, such as a pipe or a socket.
+enum class StreamTarget { kTerminal, kFile, kNullDevice, kOther };
+StreamTarget TargetOf(HostStream stream);
+
+// What an interrupt writes to standard error before callsift ends as that
+// interrupt ends a program by default: SIGINT and SIGTERM on POSIX systems
+// (callsift is then killed by that signal), Ctrl-C and Ctrl-Break at a
+// Windows console. At most 64 bytes; empty writes nothing. The first call
+// takes the interrupts over, except one that callsift was started to ignore.
+void SetInterruptText(std::string_view text);
+
 // The line end of a text report on this host.
 #ifdef _WIN32
 inline constexpr std::string_view kTextLineEnd = "\r\n";

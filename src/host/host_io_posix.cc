@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 
 #include "host/host_io.h"
 
@@ -76,6 +79,44 @@ class FdSink : public OutputSink {
   int error_ = 0;
 };
 
+// The text an interrupt writes; the handler reads it only while `armed` is
+// set, and it is changed only while `armed` is clear.
+char interrupt_text[64];
+volatile std::sig_atomic_t interrupt_text_size = 0;
+volatile std::sig_atomic_t interrupt_armed = 0;
+
+// Writes the text, then ends callsift as the signal's default would.
+extern "C" void OnInterrupt(int signal_number) {
+  if (interrupt_armed != 0) {
+    const char* text = interrupt_text;
+    size_t left = static_cast<size_t>(interrupt_text_size);
+    while (left > 0) {
+      const ssize_t written = ::write(STDERR_FILENO, text, left);
+      if (written <= 0 && errno != EINTR) break;
+      if (written > 0) {
+        text += written;
+        left -= static_cast<size_t>(written);
+      }
+    }
+  }
+  // The signal is blocked while its handler runs; it arrives again, with its
+  // default action, once the handler returns.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void TakeOverInterrupts() {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error) {
@@ -117,6 +158,34 @@ bool IsTerminal(HostStream stream) {
       return ::isatty(STDERR_FILENO) == 1;
   }
   return false;
+}
+
+StreamTarget TargetOf(HostStream stream) {
+  const int fd = stream == HostStream::kInput    ? STDIN_FILENO
+                 : stream == HostStream::kOutput ? STDOUT_FILENO
+                                                 : STDERR_FILENO;
+  if (::isatty(fd) == 1) return StreamTarget::kTerminal;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return StreamTarget::kOther;
+  if (S_ISREG(info.st_mode)) return StreamTarget::kFile;
+  struct stat null_device {};
+  if (S_ISCHR(info.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+      S_ISCHR(null_device.st_mode) && info.st_rdev == null_device.st_rdev) {
+    return StreamTarget::kNullDevice;
+  }
+  return StreamTarget::kOther;
+}
+
+void SetInterruptText(std::string_view text) {
+  static const bool taken_over = (TakeOverInterrupts(), true);
+  (void)taken_over;
+  interrupt_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const size_t size = std::min(text.size(), sizeof interrupt_text);
+  std::copy_n(text.data(), size, interrupt_text);
+  interrupt_text_size = static_cast<std::sig_atomic_t>(size);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  interrupt_armed = size > 0 ? 1 : 0;
 }
 
 }  // namespace callsift

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -163,6 +164,30 @@ class StandardSink : public OutputSink {
   int error_ = 0;
 };
 
+// The text an interrupt writes; the handler reads it only while `armed` is
+// set, and it is changed only while `armed` is clear.
+char interrupt_text[64];
+std::atomic<size_t> interrupt_text_size{0};
+std::atomic<bool> interrupt_armed{false};
+
+// Runs on a thread of its own when Ctrl-C or Ctrl-Break is pressed: writes
+// the text and hands the event on, to the handler that ends the program.
+BOOL WINAPI OnConsoleInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (interrupt_armed.load()) {
+    const std::string_view text(interrupt_text, interrupt_text_size.load());
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (IsConsole(handle)) {
+      const std::wstring wide = WideFromUtf8(text);
+      ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
+      ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error) {
@@ -212,6 +237,32 @@ bool IsTerminal(HostStream stream) {
       return IsConsole(::GetStdHandle(STD_ERROR_HANDLE));
   }
   return false;
+}
+
+StreamTarget TargetOf(HostStream stream) {
+  const HANDLE handle = ::GetStdHandle(stream == HostStream::kInput    ? STD_INPUT_HANDLE
+                                       : stream == HostStream::kOutput ? STD_OUTPUT_HANDLE
+                                                                       : STD_ERROR_HANDLE);
+  if (IsConsole(handle)) return StreamTarget::kTerminal;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return StreamTarget::kOther;
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return StreamTarget::kFile;
+    case FILE_TYPE_CHAR:  // a character device that is no console: NUL
+      return StreamTarget::kNullDevice;
+    default:
+      return StreamTarget::kOther;
+  }
+}
+
+void SetInterruptText(std::string_view text) {
+  static const bool taken_over = ::SetConsoleCtrlHandler(OnConsoleInterrupt, TRUE) != 0;
+  (void)taken_over;
+  interrupt_armed.store(false);
+  const size_t size = std::min(text.size(), sizeof interrupt_text);
+  std::copy_n(text.data(), size, interrupt_text);
+  interrupt_text_size.store(size);
+  interrupt_armed.store(size > 0);
 }
 
 }  // namespace callsift

@@ -8,6 +8,7 @@
 
 namespace callsift {
 
-std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end);
+// A table left out of `tables` is left out, keys and all.
+std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, SummaryTables tables = {});
 
 }  // namespace callsift

@@ -79,4 +79,10 @@ class SummaryOutput {
 
 static_assert(RecordOutput<SummaryOutput> && CallCountOutput<SummaryOutput>);
 
+// The tables a summary shows; how the run ended is always said.
+struct SummaryTables {
+  bool calls = true;
+  bool strings = true;
+};
+
 }  // namespace callsift

@@ -20,31 +20,37 @@ std::string Format(const char* format, auto... values) {
 
 }  // namespace
 
-std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
-                        const TextOptions& options) {
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                        SummaryTables tables) {
   const std::string nl(options.line_end);
-  uint64_t total = 0;
-  const std::vector<SummaryOutput::CallRow> rows = summary.CallRows(total);
-  const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
-  std::string text =
-      Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
-  for (const SummaryOutput::CallRow& row : rows) {
-    const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
-    text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
-    text += LookUpCall(row.ordinal).name;
-    text += nl;
+  std::string text;
+  if (tables.calls) {
+    uint64_t total = 0;
+    const std::vector<SummaryOutput::CallRow> rows = summary.CallRows(total);
+    const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
+    text += Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
+    for (const SummaryOutput::CallRow& row : rows) {
+      const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
+      text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
+      text += LookUpCall(row.ordinal).name;
+      text += nl;
+    }
+    text += Format("%*" PRIu64 "  %6.2f%%  %7s  total", count_width, total,
+                   total == 0 ? 0.0 : 100.0, "") +
+            nl;
   }
-  text += Format("%*" PRIu64 "  %6.2f%%  %7s  total", count_width, total, total == 0 ? 0.0 : 100.0,
-                 "") +
-          nl;
 
-  const std::vector<StringTable::Row> strings = summary.strings().Rows();
+  const std::vector<StringTable::Row> strings =
+      tables.strings ? summary.strings().Rows() : std::vector<StringTable::Row>();
   const StringTable& table = summary.strings();
-  if (!strings.empty() || table.unlisted() > 0) {
+  // Beside the call table an empty string table is left out; asked for
+  // alone, it shows its heading.
+  if (tables.strings && (!tables.calls || !strings.empty() || table.unlisted() > 0)) {
     uint64_t most = strings.empty() ? 0 : strings.front().count;
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
-    text += nl + Format("%*s  %s", string_count_width, "count", "string") + nl;
+    if (!text.empty()) text += nl;
+    text += Format("%*s  %s", string_count_width, "count", "string") + nl;
     size_t room = text.size() + 256;
     for (const StringTable::Row& row : strings) {
       room += (options.escape_controls ? 4 : 1) * row.text.size() + 24 + nl.size();

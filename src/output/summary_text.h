@@ -11,8 +11,8 @@
 namespace callsift {
 
 // Takes its line end from `options`, and shows control bytes in strings as
-// \xHH when they ask for it.
-std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
-                        const TextOptions& options);
+// \xHH when they ask for it. A table left out of `tables` is left out.
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                        SummaryTables tables = {});
 
 }  // namespace callsift
