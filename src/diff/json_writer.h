@@ -1,0 +1,37 @@
+// JSON Lines of the operations, one object a line: "equal" with a count,
+// "delete", "insert" and "change" with their records and, for a change,
+// the paths of the values that differ. See callsift-diff-json.schema.json.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "diff/diff_op.h"
+#include "diff/record_print.h"
+#include "output/output_sink.h"
+
+namespace callsift::diff {
+
+class JsonWriter : public DiffWriter {
+ public:
+  explicit JsonWriter(OutputSink& out) : out_(out) {}
+  bool Take(DiffOp& op) override;
+  bool Finish() override;
+
+ private:
+  void EndEqualRun();
+  bool Flush();
+
+  OutputSink& out_;
+  RecordPrinter printer_;
+  std::string buffer_;
+  bool failed_ = false;
+  uint64_t equal_count_ = 0;  // the run of equal records not yet written
+  uint64_t equal_old_ = 0;
+  uint64_t equal_new_ = 0;
+};
+
+// `path` as a JSON array: [6] or [2,"fields",1].
+std::string PathJson(const ArgPath& path);
+
+}  // namespace callsift::diff

@@ -1,0 +1,50 @@
+#include "diff/record_source.h"
+
+#include "diff/walk_one_record.h"
+
+namespace callsift::diff {
+
+RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options)
+    : log_(bytes), state_{log_, blocks_} {
+  options_.calls = options.calls;
+  options_.strings_only = options.strings_only;
+}
+
+bool RecordSource::Next(DiffRecord& record) {
+  while (!ended_) {
+    const uint64_t record_offset = log_.offset();
+    RecordBuilder builder(record);
+    LoopResult result;
+    const OneRecordStatus status = WalkOneRecord(state_, builder, options_, payload_, result);
+    if (status == OneRecordStatus::kDone || status == OneRecordStatus::kHidden) {
+      ++records_read_;
+      if (status == OneRecordStatus::kHidden || !builder.complete()) continue;
+      if (options_.strings_only && !record.carries_string) continue;
+      return true;
+    }
+    ended_ = true;
+    end_.record_offset = record_offset;
+    if (log_.error() != 0) {
+      end_.end = LoopEnd::kReadError;
+      end_.error = log_.error();
+    } else if (status == OneRecordStatus::kCut) {
+      end_.end = LoopEnd::kRecordCut;
+    } else if (status == OneRecordStatus::kUnknownOrdinal) {
+      end_.end = LoopEnd::kUnknownOrdinal;
+      end_.ordinal = result.ordinal;
+      bool all_zero = false;
+      log_.DrainRest(all_zero);
+      end_.bytes_unread = log_.offset() - record_offset;
+      end_.unread_all_zero = all_zero && result.zero_words;
+      if (log_.error() != 0) {
+        end_.end = LoopEnd::kReadError;
+        end_.error = log_.error();
+      }
+    } else {
+      end_.end = LoopEnd::kEndOfLog;
+    }
+  }
+  return false;
+}
+
+}  // namespace callsift::diff
