@@ -33,6 +33,7 @@ bool JsonWriter::Flush() {
 
 bool JsonWriter::Take(DiffOp& op) {
   if (op.kind == OpKind::kEqual) {
+    if (first_only_ && edits_seen_) return false;
     if (equal_count_ == 0) {
       equal_old_ = op.old_index;
       equal_new_ = op.new_index;
@@ -41,6 +42,7 @@ bool JsonWriter::Take(DiffOp& op) {
     return !failed_;
   }
   EndEqualRun();
+  edits_seen_ = true;
   const char* name = op.kind == OpKind::kDelete   ? "delete"
                      : op.kind == OpKind::kInsert ? "insert"
                                                   : "change";

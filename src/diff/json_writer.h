@@ -14,7 +14,10 @@ namespace callsift::diff {
 
 class JsonWriter : public DiffWriter {
  public:
-  explicit JsonWriter(OutputSink& out) : out_(out) {}
+  // With `first_only`, the operations stop after the first run of
+  // operations that are not equal.
+  explicit JsonWriter(OutputSink& out, bool first_only = false)
+      : out_(out), first_only_(first_only) {}
   bool Take(DiffOp& op) override;
   bool Finish() override;
 
@@ -25,6 +28,8 @@ class JsonWriter : public DiffWriter {
   OutputSink& out_;
   RecordPrinter printer_;
   std::string buffer_;
+  bool first_only_;
+  bool edits_seen_ = false;
   bool failed_ = false;
   uint64_t equal_count_ = 0;  // the run of equal records not yet written
   uint64_t equal_old_ = 0;

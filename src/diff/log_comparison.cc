@@ -161,7 +161,12 @@ class Comparison {
 
     size_t old_used = 0;
     size_t new_used = 0;
-    if (const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, same)) {
+    if (old_keys.empty() || new_keys.empty()) {
+      // One log has ended: the rest of the other is all deleted or inserted.
+      old_used = old_keys.size();
+      new_used = new_keys.size();
+      if (!EmitEdits(0, old_used, 0, new_used)) return;
+    } else if (const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, same)) {
       // Edits near the end of a window that its log goes on behind may not
       // be those of the whole logs: those are aligned again with more.
       size_t edit_start_old = 0;

@@ -18,6 +18,7 @@ bool RecordSource::Next(DiffRecord& record) {
     const OneRecordStatus status = WalkOneRecord(state_, builder, options_, payload_, result);
     if (status == OneRecordStatus::kDone || status == OneRecordStatus::kHidden) {
       ++records_read_;
+      if (counter_ != nullptr) *counter_ = records_read_;
       if (status == OneRecordStatus::kHidden || !builder.complete()) continue;
       if (options_.strings_only && !record.carries_string) continue;
       return true;

@@ -42,6 +42,9 @@ class RecordSource {
   uint64_t offset() const { return log_.offset(); }
   // Records read so far, compared or not.
   uint64_t records_read() const { return records_read_; }
+  // Keeps `*counter` equal to records_read() as the reading goes, for a
+  // progress line.
+  void CountRecordsInto(uint64_t* counter) { counter_ = counter; }
 
  private:
   LogReader log_;
@@ -52,6 +55,7 @@ class RecordSource {
   bool ended_ = false;
   SourceEnd end_;
   uint64_t records_read_ = 0;
+  uint64_t* counter_ = nullptr;
 };
 
 }  // namespace callsift::diff
