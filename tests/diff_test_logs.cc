@@ -33,11 +33,11 @@ TestRecord CreateFile(const std::string& path) {
   return record;
 }
 
-std::vector<uint8_t> BuildTestLog(const std::vector<TestRecord>& records) {
+std::vector<uint8_t> BuildTestLog(const std::vector<TestRecord>& records, bool numbered) {
   LogBuilder log;
   uint32_t position = 0;
   for (const TestRecord& record : records) {
-    ++position;
+    if (numbered) ++position;
     Bytes args;
     for (uint32_t word : record.words) args.U32(word);
     for (uint8_t byte : record.raw) args.U8(byte);

@@ -26,7 +26,9 @@ TestRecord ReadFile(uint32_t handle, uint32_t buffer, uint32_t length,
                     uint32_t io_status = 0xD004FE28);
 TestRecord CreateFile(const std::string& path);
 
-// The log of the records: word2 is 0x100 throughout.
-std::vector<uint8_t> BuildTestLog(const std::vector<TestRecord>& records);
+// The log of the records: word2 is 0x100 throughout. Unless `numbered`,
+// the first header word and the leading word are the record's own, not
+// counted from its position, so that moving a record does not change them.
+std::vector<uint8_t> BuildTestLog(const std::vector<TestRecord>& records, bool numbered = true);
 
 }  // namespace callsift

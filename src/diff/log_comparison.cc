@@ -129,7 +129,10 @@ class Comparison {
     auto ordinal_new = [&](size_t k) { return new_.records()[k].record.ordinal; };
     while (i < i_end || j < j_end) {
       if (i < i_end && j < j_end && ordinal_old(i) == ordinal_new(j)) {
-        if (!Emit(OpKind::kChange, i++, j++)) return false;
+        // Where a cut alignment put the same record on both sides at one
+        // place, it is the same record there.
+        const OpKind kind = Same(i, j) ? OpKind::kEqual : OpKind::kChange;
+        if (!Emit(kind, i++, j++)) return false;
         continue;
       }
       bool partner_ahead = false;
