@@ -59,12 +59,17 @@ sanitized-test: sanitized
 # Fuzzing fails on a crash, a sanitizer report, a hang, a leak, or a single
 # allocation of 16 MB or more; the input that did it lands in fuzz/findings/.
 FUZZ_RUN = $(SAN_BUILD)/fuzz_log -malloc_limit_mb=16 -timeout=10 -artifact_prefix=fuzz/findings/
+# callsift-diff on two logs cut from one input; the log corpus seeds it too.
+FUZZ_DIFF_RUN = $(SAN_BUILD)/fuzz_diff -malloc_limit_mb=16 -timeout=10 -artifact_prefix=fuzz/findings/diff-
 
 # The checked-in corpus, then a minute of fuzzing from it.
 fuzz-check: sanitized
 	mkdir -p fuzz/findings $(SAN_BUILD)/fuzz-corpus
 	$(FUZZ_RUN) -runs=0 fuzz/corpus
 	$(FUZZ_RUN) -max_total_time=60 -verbosity=0 -print_final_stats=1 $(SAN_BUILD)/fuzz-corpus fuzz/corpus
+	mkdir -p $(SAN_BUILD)/fuzz-diff-corpus
+	$(FUZZ_DIFF_RUN) -runs=0 fuzz/corpus
+	$(FUZZ_DIFF_RUN) -max_total_time=30 -verbosity=0 -print_final_stats=1 $(SAN_BUILD)/fuzz-diff-corpus fuzz/corpus
 
 # New inputs collect in fuzz/findings/corpus and seed the next run.
 fuzz: sanitized
