@@ -50,6 +50,8 @@ class FanOut : public DiffWriter {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace callsift;
   using namespace callsift::diff;
+  // Small read blocks, so that records fall across their boundaries.
+  constexpr size_t kBlockSize = 64;
   if (size < 3) return 0;
   const std::span<const uint8_t> rest(data + 3, size - 3);
   const size_t split = (size_t{data[0]} | size_t{data[1]} << 8) % (rest.size() + 1);
@@ -65,19 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SourceOptions options;
   options.strings_only = (data[2] & 0x40) != 0;
 
-  WalkCheck check(KeysOfLog(old_bytes, options, mode), KeysOfLog(new_bytes, options, mode), mode);
+  WalkCheck check(KeysOfLog(old_bytes, options, mode, kBlockSize),
+                  KeysOfLog(new_bytes, options, mode, kBlockSize), mode);
+  // One printer across inputs: a fresh megabyte line buffer per input
+  // would leave the fuzzer timing the sanitizer's allocator.
+  static RecordPrinter printer;
   StringSink json_sink;
-  JsonWriter json(json_sink);
+  JsonWriter json(json_sink, false, &printer);
   StringSink text_sink;
   TextStyle style;
   style.context = data[2] & 3;
-  TextWriter text(text_sink, style);
+  TextWriter text(text_sink, style, &printer);
   FanOut all(check, json, text);
 
   MemorySource old_source(old_bytes);
   MemorySource new_source(new_bytes);
-  RecordSource old_log(old_source, options);
-  RecordSource new_log(new_source, options);
+  RecordSource old_log(old_source, options, kBlockSize);
+  RecordSource new_log(new_source, options, kBlockSize);
   const ComparisonResult result = CompareLogs(old_log, new_log, mode, all, bounds);
   all.Finish();
   if (!check.problem().empty()) std::abort();

@@ -3,9 +3,9 @@
 namespace callsift::diff {
 
 std::vector<uint64_t> KeysOfLog(std::span<const uint8_t> log, const SourceOptions& options,
-                                CompareMode mode) {
+                                CompareMode mode, size_t block_size) {
   MemorySource bytes(log);
-  RecordSource source(bytes, options);
+  RecordSource source(bytes, options, block_size);
   std::vector<uint64_t> keys;
   DiffRecord record;
   while (source.Next(record)) keys.push_back(KeyHash(record, mode));

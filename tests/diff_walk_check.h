@@ -18,7 +18,7 @@ namespace callsift::diff {
 
 // The key hashes of the records that `options` compares in `log`.
 std::vector<uint64_t> KeysOfLog(std::span<const uint8_t> log, const SourceOptions& options,
-                                CompareMode mode);
+                                CompareMode mode, size_t block_size = LogReader::kDefaultBlockSize);
 
 class WalkCheck : public DiffWriter {
  public:

@@ -64,7 +64,8 @@ bool JsonWriter::Take(DiffOp& op) {
 }
 
 bool JsonWriter::Finish() {
-  EndEqualRun();
+  // Logs that agree give no output.
+  if (edits_seen_) EndEqualRun();
   return Flush();
 }
 

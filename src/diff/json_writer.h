@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "diff/diff_op.h"
@@ -16,8 +17,13 @@ class JsonWriter : public DiffWriter {
  public:
   // With `first_only`, the operations stop after the first run of
   // operations that are not equal.
-  explicit JsonWriter(OutputSink& out, bool first_only = false)
-      : out_(out), first_only_(first_only) {}
+  // `printer`, when given, writes the records; the writer makes its own
+  // otherwise.
+  explicit JsonWriter(OutputSink& out, bool first_only = false, RecordPrinter* printer = nullptr)
+      : out_(out),
+        own_printer_(printer ? nullptr : std::make_unique<RecordPrinter>()),
+        printer_(printer ? *printer : *own_printer_),
+        first_only_(first_only) {}
   bool Take(DiffOp& op) override;
   bool Finish() override;
 
@@ -26,7 +32,8 @@ class JsonWriter : public DiffWriter {
   bool Flush();
 
   OutputSink& out_;
-  RecordPrinter printer_;
+  std::unique_ptr<RecordPrinter> own_printer_;
+  RecordPrinter& printer_;
   std::string buffer_;
   bool first_only_;
   bool edits_seen_ = false;

@@ -33,6 +33,10 @@ class Side {
 
   bool Pull() {
     Held held;
+    if (!spare_.empty()) {
+      held.record = std::move(spare_.back());
+      spare_.pop_back();
+    }
     if (!source_.Next(held.record)) return false;
     held.hash = KeyHash(held.record, mode_);
     bytes_ += held.record.footprint;
@@ -47,6 +51,10 @@ class Side {
   void Drop(size_t count) {
     for (size_t i = 0; i < count; ++i) {
       bytes_ -= records_.front().record.footprint;
+      // Kept for another record, unless it grew large.
+      if (spare_.size() < kSpareRecords && records_.front().record.footprint < kSpareFootprint) {
+        spare_.push_back(std::move(records_.front().record));
+      }
       records_.pop_front();
     }
     base_ += count;
@@ -65,7 +73,11 @@ class Side {
  private:
   RecordSource& source_;
   CompareMode mode_;
+  static constexpr size_t kSpareRecords = 64;
+  static constexpr size_t kSpareFootprint = 4096;
+
   std::deque<Held> records_;
+  std::vector<DiffRecord> spare_;  // records to fill again, with their memory
   size_t bytes_ = 0;
   uint64_t base_ = 0;  // the compared index of records_[0]
 };

@@ -27,19 +27,33 @@ void RecordBuilder::BeginRecord(const RecordFrame& frame) {
   record_.word2 = frame.word2;
   record_.has_leading = frame.has_leading;
   record_.leading = frame.leading;
-  record_.args.clear();
   record_.carries_string = false;
   record_.footprint = sizeof(DiffRecord);
-  open_.assign(1, &record_.args);
+  open_.assign(1, OpenList{&record_.args, 0});
   complete_ = false;
 }
 
 DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
-  DiffArg& arg = open_.back()->emplace_back();
+  OpenList& list = open_.back();
+  if (list.used == list.args->size()) list.args->emplace_back();
+  DiffArg& arg = (*list.args)[list.used++];
   arg.descriptor = &descriptor;
   arg.kind = KindOfArgument(descriptor);
+  arg.value = 0;
+  arg.width = 0;
+  arg.names = nullptr;
+  arg.has_block = false;
+  arg.has_string = false;
+  arg.bytes.clear();
+  arg.full_length = 0;
+  arg.content_hash = 0;
   record_.footprint += sizeof(DiffArg);
   return arg;
+}
+
+void RecordBuilder::CloseList() {
+  const OpenList& list = open_.back();
+  list.args->resize(list.used);
 }
 
 void RecordBuilder::Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
@@ -48,18 +62,18 @@ void RecordBuilder::Number(const ArgDescriptor& descriptor, uint32_t value, size
   arg.width = static_cast<uint8_t>(width);
 }
 
-void RecordBuilder::Names(const NameTable& table, uint32_t /*value*/) {
-  open_.back()->back().names = &table;
-}
+void RecordBuilder::Names(const NameTable& table, uint32_t /*value*/) { LastArg().names = &table; }
 
 void RecordBuilder::BeginBlock() {
-  DiffArg& arg = open_.back()->back();
+  DiffArg& arg = LastArg();
   arg.has_block = true;
-  open_.push_back(&arg.fields);
+  open_.push_back(OpenList{&arg.fields, 0});
 }
 
 void RecordBuilder::EndBlock() {
-  if (open_.size() > 1) open_.pop_back();
+  if (open_.size() <= 1) return;
+  CloseList();
+  open_.pop_back();
 }
 
 void RecordBuilder::KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes) {
@@ -71,7 +85,7 @@ void RecordBuilder::KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes) {
 }
 
 void RecordBuilder::String(std::string_view text) {
-  DiffArg& arg = open_.back()->back();
+  DiffArg& arg = LastArg();
   arg.has_string = true;
   KeepBytes(arg, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   record_.carries_string = true;

@@ -18,7 +18,9 @@ namespace callsift::diff {
 // The kind of value an argument with this descriptor holds.
 ValueKind KindOfArgument(const ArgDescriptor& descriptor);
 
-// A record output that fills one DiffRecord per record.
+// A record output that fills one DiffRecord per record. The record's
+// argument lists are refilled in place, so that a record used again costs
+// no allocation for arguments of the sizes it has held before.
 class RecordBuilder {
  public:
   explicit RecordBuilder(DiffRecord& record) : record_(record) {}
@@ -32,6 +34,7 @@ class RecordBuilder {
   void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes);
   void Separator() {}
   bool EndRecord() {
+    CloseList();
     complete_ = true;
     return true;
   }
@@ -42,11 +45,18 @@ class RecordBuilder {
   bool complete() const { return complete_; }
 
  private:
+  struct OpenList {
+    std::vector<DiffArg>* args;
+    size_t used;  // the arguments of this record in it so far
+  };
   DiffArg& NewArg(const ArgDescriptor& descriptor);
+  DiffArg& LastArg() { return (*open_.back().args)[open_.back().used - 1]; }
+  // Drops what the innermost list held beyond this record's arguments.
+  void CloseList();
   void KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes);
 
   DiffRecord& record_;
-  std::vector<std::vector<DiffArg>*> open_;  // the argument lists being filled
+  std::vector<OpenList> open_;  // the argument lists being filled
   bool complete_ = false;
 };
 static_assert(RecordOutput<RecordBuilder>);

@@ -4,8 +4,8 @@
 
 namespace callsift::diff {
 
-RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options)
-    : log_(bytes), state_{log_, blocks_} {
+RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size_t block_size)
+    : log_(bytes, block_size), state_{log_, blocks_} {
   options_.calls = options.calls;
   options_.strings_only = options.strings_only;
 }

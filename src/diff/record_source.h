@@ -30,7 +30,8 @@ struct SourceEnd {
 
 class RecordSource {
  public:
-  RecordSource(ByteSource& bytes, const SourceOptions& options);
+  RecordSource(ByteSource& bytes, const SourceOptions& options,
+               size_t block_size = LogReader::kDefaultBlockSize);
 
   // The next compared record, numbered from 0 among the compared records.
   // False when the log has ended; end() then says how.

@@ -4,8 +4,35 @@
 
 namespace callsift::diff {
 
-TextWriter::TextWriter(OutputSink& out, const TextStyle& style)
-    : out_(out), style_(style), printer_(style.escape_controls) {}
+TextWriter::TextWriter(OutputSink& out, const TextStyle& style, RecordPrinter* printer)
+    : out_(out),
+      style_(style),
+      own_printer_(printer ? nullptr : std::make_unique<RecordPrinter>(style.escape_controls)),
+      printer_(printer ? *printer : *own_printer_),
+      ring_(style.context) {}
+
+void TextWriter::PushContext(DiffOp& op) {
+  if (ring_.empty()) return;
+  size_t slot = (ring_start_ + ring_size_) % ring_.size();
+  if (ring_size_ == ring_.size()) {
+    slot = ring_start_;
+    ring_start_ = (ring_start_ + 1) % ring_.size();
+  } else {
+    ++ring_size_;
+  }
+  Context& context = ring_[slot];
+  std::swap(context.record, *op.old_record);
+  context.old_index = op.old_index;
+  context.new_index = op.new_index;
+  context.old_offset = op.old_offset;
+  context.new_offset = op.new_offset;
+}
+
+void TextWriter::TakeRing() {
+  for (size_t i = 0; i < ring_size_; ++i) AddContext(ring_[(ring_start_ + i) % ring_.size()]);
+  ring_start_ = 0;
+  ring_size_ = 0;
+}
 
 void TextWriter::Write(std::string_view text) {
   buffer_ += text;
@@ -48,7 +75,7 @@ void TextWriter::OpenHunk(const DiffOp& op) {
   start_unset_ = true;
   hunk_.clear();
   hunk_old_count_ = hunk_new_count_ = 0;
-  if (before_.empty()) StartAt(op.old_index, op.new_index, op.old_offset, op.new_offset);
+  if (ring_size_ == 0) StartAt(op.old_index, op.new_index, op.old_offset, op.new_offset);
 }
 
 void TextWriter::CloseHunk() {
@@ -69,15 +96,12 @@ void TextWriter::CloseHunk() {
 
 bool TextWriter::Take(DiffOp& op) {
   if (op.kind == OpKind::kEqual) {
-    Context context{std::move(*op.old_record), op.old_index, op.new_index, op.old_offset,
-                    op.new_offset};
     ++equal_since_edit_;
     if (in_hunk_ && equal_since_edit_ <= style_.context) {
-      AddContext(context);
+      AddContext(Context{*op.old_record, op.old_index, op.new_index, op.old_offset, op.new_offset});
     } else {
       if (in_hunk_ && equal_since_edit_ > 2 * style_.context) CloseHunk();
-      before_.push_back(std::move(context));
-      if (before_.size() > style_.context) before_.pop_front();
+      PushContext(op);
     }
     if (in_hunk_ && style_.first_only && equal_since_edit_ >= style_.context) CloseHunk();
     return !done_ && !failed_;
@@ -90,7 +114,7 @@ bool TextWriter::Take(DiffOp& op) {
   if (op.after_window_cut) {
     CloseHunk();
     if (done_) return false;
-    before_.clear();
+    ring_size_ = 0;
     Write("(the records below could not be aligned within the window of " +
           GroupedNumber(style_.window_records) +
           " records; they are shown as deleted and inserted up to where the logs are back in "
@@ -98,8 +122,7 @@ bool TextWriter::Take(DiffOp& op) {
           std::string(style_.line_end));
   }
   if (!in_hunk_) OpenHunk(op);
-  for (const Context& context : before_) AddContext(context);
-  before_.clear();
+  TakeRing();
   equal_since_edit_ = 0;
   StartAt(op.old_index, op.new_index, op.old_offset, op.new_offset);
 

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "diff/diff_op.h"
 #include "diff/diff_text.h"
@@ -32,7 +33,9 @@ class TextWriter : public DiffWriter {
   // next one starts where it ended.
   static constexpr size_t kHunkTextLimit = size_t{8} << 20;
 
-  TextWriter(OutputSink& out, const TextStyle& style);
+  // `printer`, when given, writes the record lines (and must escape
+  // control bytes as the style says); the writer makes its own otherwise.
+  TextWriter(OutputSink& out, const TextStyle& style, RecordPrinter* printer = nullptr);
   bool Take(DiffOp& op) override;
   bool Finish() override;
 
@@ -42,6 +45,9 @@ class TextWriter : public DiffWriter {
     uint64_t old_index, new_index, old_offset, new_offset;
   };
   void OpenHunk(const DiffOp& op);
+  void PushContext(DiffOp& op);
+  // Adds the ring's records to the hunk as context and empties the ring.
+  void TakeRing();
   // Sets where the hunk starts, from its first line.
   void StartAt(uint64_t old_index, uint64_t new_index, uint64_t old_offset, uint64_t new_offset);
   void AddContext(const Context& context);
@@ -52,11 +58,16 @@ class TextWriter : public DiffWriter {
 
   OutputSink& out_;
   TextStyle style_;
-  RecordPrinter printer_;
+  std::unique_ptr<RecordPrinter> own_printer_;
+  RecordPrinter& printer_;
   std::string buffer_;
   bool failed_ = false;
   bool first_line_written_ = false;
-  std::deque<Context> before_;  // the last equal records, for context
+  // The last equal records, for context: a ring of style_.context slots
+  // whose records are swapped in, so that no record is copied.
+  std::vector<Context> ring_;
+  size_t ring_start_ = 0;
+  size_t ring_size_ = 0;
   bool in_hunk_ = false;
   std::string hunk_;
   uint64_t hunk_old_start_ = 0, hunk_new_start_ = 0;
