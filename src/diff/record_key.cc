@@ -15,7 +15,12 @@ uint64_t Mix(uint64_t h) {
   return h;
 }
 
-uint64_t Step(uint64_t h, uint64_t value) { return Mix((h ^ value) * kMultiplier); }
+// One value into the running hash: a multiply and a shift; the key's hash is
+// mixed once more at the end.
+uint64_t Step(uint64_t h, uint64_t value) {
+  h = (h ^ value) * kMultiplier;
+  return h ^ (h >> 29);
+}
 
 uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode);
 
@@ -92,14 +97,14 @@ uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
 
 uint64_t KeyHash(const DiffRecord& record, CompareMode mode) {
   uint64_t h = Step(0x5EED, record.ordinal);
-  if (mode == CompareMode::kCalls) return h;
+  if (mode == CompareMode::kCalls) return Mix(h);
   if (mode == CompareMode::kExact) {
     h = Step(Step(h, record.word1), record.word2);
     h = Step(h, record.has_leading ? uint64_t{record.leading} | uint64_t{1} << 32 : 0);
   } else {
     h = Step(h, record.has_leading);
   }
-  return HashArgs(h, record.args, mode);
+  return Mix(HashArgs(h, record.args, mode));
 }
 
 bool SameKey(const DiffRecord& a, const DiffRecord& b, CompareMode mode) {
