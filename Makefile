@@ -5,7 +5,8 @@
 #                the fuzz target over its corpus and for a minute
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    runs callsift on the bundled sample log
-#   make bench   times callsift against bench/floor and xxd -p on generated logs
+#   make bench   times callsift against bench/floor and xxd -p on generated logs, and
+#                callsift-diff on generated pairs
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
 #   make windows          cross-builds build-win/callsift.exe with MinGW-w64
@@ -89,9 +90,11 @@ BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 bench:
 	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift floor bench_run hot_paths_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift callsift-diff floor bench_run \
+	  bench_log_pair hot_paths_bench
 	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
 	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor
+	sh bench/diff_bench.sh $(BENCH_BUILD) $(BENCH_BUILD)/logs
 	$(BENCH_BUILD)/bench/hot_paths_bench
 
 # DESTDIR, when set, is put in front of PREFIX as usual.

@@ -82,6 +82,10 @@ TEST(DiffTest, TableOfSmallPairs) {
   strings[2] = CreateFile("T:\\load.dat");
   std::vector<TestRecord> dump = Base();
   dump[4] = Allocate(0x2001);
+  // Too short for its prototype: two arguments, then the rest as a raw dump.
+  std::vector<TestRecord> short_record = Base();
+  short_record[1].words.clear();
+  short_record[1].raw = {0xAC, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};
 
   const std::vector<Case> cases = {
       {"identical", Base(), Base(), {}, 0, {}},
@@ -137,6 +141,15 @@ TEST(DiffTest, TableOfSmallPairs) {
        {},
        1,
        {"[-UnknownArgs=00200000 -]", "{+UnknownArgs=01200000 +}"}},
+      {"prototype against a raw dump fallback",
+       Base(),
+       short_record,
+       {},
+       1,
+       {"-0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x000000AC,Event=0x00000000,"
+        "[-pApcRoutine=0x00000000-],[-pApcContext=0x00000000-]",
+        "+0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x000000AC,Event=0x00000000,"
+        "{+UnknownArgs=1234+});"}},
       {"old empty",
        {},
        Base(),
