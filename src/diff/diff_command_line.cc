@@ -111,14 +111,17 @@ std::string OptionProblem(int argc, char* const* argv) {
   return "unknown option '--" + std::string(name) + "'";
 }
 
-// A count of context records: decimal digits, at most a million.
+// A count of context records: decimal digits, at most kMaxContext, so that
+// the records held for context stay within the memory bound.
+constexpr size_t kMaxContext = 1000;
+
 bool ReadContext(std::string_view text, size_t& context) {
   if (text.empty() || text.size() > 7 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   context = std::stoul(std::string(text));
-  return context <= 1'000'000;
+  return context <= kMaxContext;
 }
 
 }  // namespace
@@ -155,8 +158,8 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
         break;
       case kUnified:
         if (!ReadContext(value, options.context)) {
-          problem =
-              "-U needs a count of records from 0 to 1000000, not '" + std::string(value) + "'";
+          problem = "-U needs a count of records from 0 to " + std::to_string(kMaxContext) +
+                    ", not '" + std::string(value) + "'";
         }
         break;
       case kFirst:

@@ -1,12 +1,12 @@
 // The comparison of two logs in bounded memory.
 //
 // The common prefix is passed record by record. Where the logs part, a
-// window of records is read from each (at most kWindowRecords records and
-// kWindowBytes bytes a side) and aligned on the records' key hashes by the
-// shortest edit script; the script is kept up to the middle of a window
-// that the log goes on behind, and the rest is aligned again with the next
-// window. When no script within kMaxCost edits exists in the window, the
-// logs are put back in step at the nearest run of kStepRun matching
+// window of records is read from each (at most window_records records and
+// window_bytes of them a side, see AlignBounds) and aligned on the records'
+// key hashes by the shortest edit script; the script is kept up to the
+// middle of a window that the log goes on behind, and the rest is aligned
+// again with the next window. When no script within max_cost edits exists in the window, the
+// logs are put back in step at the nearest run of step_run matching
 // records, and the operations say so.
 #pragma once
 
@@ -20,7 +20,7 @@ namespace callsift::diff {
 
 struct AlignBounds {
   size_t window_records = 4096;
-  size_t window_bytes = size_t{16} << 20;
+  size_t window_bytes = size_t{12} << 20;
   size_t max_cost = 1024;
   size_t step_run = 8;
 };

@@ -31,7 +31,7 @@ class TextWriter : public DiffWriter {
  public:
   // A hunk whose text grows past this is written as it stands, and the
   // next one starts where it ended.
-  static constexpr size_t kHunkTextLimit = size_t{8} << 20;
+  static constexpr size_t kHunkTextLimit = size_t{4} << 20;
 
   // `printer`, when given, writes the record lines (and must escape
   // control bytes as the style says); the writer makes its own otherwise.
