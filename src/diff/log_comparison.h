@@ -20,7 +20,7 @@ namespace callsift::diff {
 
 struct AlignBounds {
   size_t window_records = 4096;
-  size_t window_bytes = size_t{12} << 20;
+  size_t window_bytes = size_t{8} << 20;
   size_t max_cost = 1024;
   size_t step_run = 8;
 };
