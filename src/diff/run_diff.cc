@@ -93,7 +93,7 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::optional<ProgressSource> progress;
   if (options.progress && !out_on_terminal && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
-    progress.emplace(*files[0], err, records_so_far, std::chrono::seconds(1));
+    progress.emplace(*files[0], err, records_so_far, std::chrono::seconds(1), "callsift-diff");
   }
   RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : *files[0], source_options);
   RecordSource new_log(*files[1], source_options);
