@@ -1,7 +1,6 @@
 #include "diff/log_comparison.h"
 
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 #include "diff/edit_script.h"
@@ -25,6 +24,34 @@ constexpr size_t kPartnerReach = 64;
 struct Held {
   DiffRecord record;
   uint64_t hash = 0;
+};
+
+// The records of one side's window, front to back: a vector whose front is
+// passed over rather than erased, so that a window that streams one record
+// at a time reuses its memory instead of allocating.
+class HeldRecords {
+ public:
+  bool empty() const { return first_ == held_.size(); }
+  size_t size() const { return held_.size() - first_; }
+  Held& operator[](size_t i) { return held_[first_ + i]; }
+  const Held& operator[](size_t i) const { return held_[first_ + i]; }
+  Held& front() { return held_[first_]; }
+  void push_back(Held&& held) { held_.push_back(std::move(held)); }
+  void pop_front() {
+    ++first_;
+    if (first_ == held_.size()) {
+      held_.clear();
+      first_ = 0;
+    } else if (first_ >= kCompactAfter && 2 * first_ >= held_.size()) {
+      held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(first_));
+      first_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kCompactAfter = 1024;
+  std::vector<Held> held_;
+  size_t first_ = 0;
 };
 
 class Side {
@@ -67,7 +94,7 @@ class Side {
   // More records may follow the window.
   bool open() const { return !source_.ended(); }
 
-  std::deque<Held>& records() { return records_; }
+  HeldRecords& records() { return records_; }
   uint64_t base() const { return base_; }
 
  private:
@@ -76,7 +103,7 @@ class Side {
   static constexpr size_t kSpareRecords = 64;
   static constexpr size_t kSpareFootprint = 4096;
 
-  std::deque<Held> records_;
+  HeldRecords records_;
   std::vector<DiffRecord> spare_;  // records to fill again, with their memory
   size_t bytes_ = 0;
   uint64_t base_ = 0;  // the compared index of records_[0]
@@ -166,8 +193,8 @@ class Comparison {
   void AlignWindow() {
     std::vector<uint64_t> old_keys;
     std::vector<uint64_t> new_keys;
-    for (const Held& held : old_.records()) old_keys.push_back(held.hash);
-    for (const Held& held : new_.records()) new_keys.push_back(held.hash);
+    for (size_t i = 0; i < old_.records().size(); ++i) old_keys.push_back(old_.records()[i].hash);
+    for (size_t i = 0; i < new_.records().size(); ++i) new_keys.push_back(new_.records()[i].hash);
     const KeysMatch same = [&](size_t i, size_t j) {
       return SameKey(old_.records()[i].record, new_.records()[j].record, mode_);
     };
