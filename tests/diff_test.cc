@@ -201,6 +201,16 @@ TEST(DiffTest, TextOfOneChangeWithContext) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(DiffTest, IdenticalLogsGiveNoOutputInAnyForm) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--format=json"}, {"--stat"}, {"--first"}}) {
+    const DiffRun run = RunDiff(Base(), Base(), options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 TEST(DiffTest, JsonOperationsMeetEveryRecordOnce) {
   std::vector<TestRecord> edited = Base();
   edited[5] = ReadFile(0xB0, 0x00500000, 0x200);
