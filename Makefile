@@ -5,7 +5,8 @@
 #                the fuzz target over its corpus and for a minute
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    builds callsift alone and runs it on the bundled sample log
-#   make bench   times callsift against bench/floor and xxd -p on generated logs
+#   make bench   times callsift against bench/floor and xxd -p on generated logs, and
+#                callsift-diff on generated pairs
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
 #   make windows          cross-builds build-win/callsift.exe with MinGW-w64
@@ -59,12 +60,17 @@ sanitized-test: sanitized
 # Fuzzing fails on a crash, a sanitizer report, a hang, a leak, or a single
 # allocation of 16 MB or more; the input that did it lands in fuzz/findings/.
 FUZZ_RUN = $(SAN_BUILD)/fuzz_log -malloc_limit_mb=16 -timeout=10 -artifact_prefix=fuzz/findings/
+# callsift-diff on two logs cut from one input; the log corpus seeds it too.
+FUZZ_DIFF_RUN = $(SAN_BUILD)/fuzz_diff -malloc_limit_mb=16 -timeout=10 -artifact_prefix=fuzz/findings/diff-
 
 # The checked-in corpus, then a minute of fuzzing from it.
 fuzz-check: sanitized
 	mkdir -p fuzz/findings $(SAN_BUILD)/fuzz-corpus
 	$(FUZZ_RUN) -runs=0 fuzz/corpus
 	$(FUZZ_RUN) -max_total_time=60 -verbosity=0 -print_final_stats=1 $(SAN_BUILD)/fuzz-corpus fuzz/corpus
+	mkdir -p $(SAN_BUILD)/fuzz-diff-corpus
+	$(FUZZ_DIFF_RUN) -runs=0 fuzz/corpus
+	$(FUZZ_DIFF_RUN) -max_total_time=30 -verbosity=0 -print_final_stats=1 $(SAN_BUILD)/fuzz-diff-corpus fuzz/corpus
 
 # New inputs collect in fuzz/findings/corpus and seed the next run.
 fuzz: sanitized
@@ -89,9 +95,11 @@ BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 bench:
 	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift floor bench_run hot_paths_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift callsift-diff floor bench_run \
+	  bench_log_pair hot_paths_bench
 	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
 	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor
+	sh bench/diff_bench.sh $(BENCH_BUILD) $(BENCH_BUILD)/logs
 	$(BENCH_BUILD)/bench/hot_paths_bench
 
 # DESTDIR, when set, is put in front of PREFIX as usual.

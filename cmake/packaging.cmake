@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/callsift.1.in ${PROJECT_BINARY_DIR}/callsift.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/doc/callsift-diff.1.in ${PROJECT_BINARY_DIR}/callsift-diff.1
+               @ONLY)
 
 # A Windows build makes a zip instead.
 if(WIN32)
@@ -10,8 +12,9 @@ if(WIN32)
   return()
 endif()
 
-install(TARGETS callsift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/callsift.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS callsift callsift-diff RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/callsift.1 ${PROJECT_BINARY_DIR}/callsift-diff.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME callsift)
@@ -33,7 +36,9 @@ logger and writes one text line per call: the record's header words and
 leading word, the name of the kernel call, and its arguments decoded from a
 catalogue of the kernel's 371 exports, with flag and enumeration names in
 parentheses, pointed-to structures in braces and strings in double quotes.
-A strings-only mode keeps just the calls that carry strings.")
+A strings-only mode keeps just the calls that carry strings.
+callsift-diff compares two logs record by record, leaving out pointers,
+handles and header words, and shows where they part as a unified diff.")
 # Debian wants the manual page compressed and the licence in the doc folder.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_files.cmake)
 include(CPack)

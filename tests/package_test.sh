@@ -60,4 +60,19 @@ LC_ALL=C MANWIDTH=80 man -l "$page" >"$work/page.txt" 2>"$work/man.err" || fail 
 grep -q '^NAME' "$work/page.txt" || fail "the rendered page has no NAME section"
 grep -q "callsift $version" "$work/page.txt" || fail "the rendered page does not carry version $version"
 
-echo "ok: $(basename "$deb") installs a working callsift and its manual page"
+diff_exe="$root/usr/bin/callsift-diff"
+[ -x "$diff_exe" ] || fail "the package holds no usr/bin/callsift-diff"
+"$diff_exe" --version >"$work/diff-version.txt" || fail "the packaged callsift-diff failed"
+grep -qx "callsift-diff $version" "$work/diff-version.txt" ||
+  fail "callsift-diff --version: $(cat "$work/diff-version.txt")"
+status=0
+"$diff_exe" "$sample" "$sample" >"$work/diff.txt" 2>&1 || status=$?
+[ "$status" = 0 ] && [ ! -s "$work/diff.txt" ] ||
+  fail "callsift-diff on the sample and itself: status $status, $(cat "$work/diff.txt")"
+diff_page="$root/usr/share/man/man1/callsift-diff.1.gz"
+[ -f "$diff_page" ] || fail "the package holds no usr/share/man/man1/callsift-diff.1.gz"
+gzip -dc "$diff_page" >"$work/callsift-diff.1"
+groff -man -ww -z "$work/callsift-diff.1" 2>"$work/groff.err" || fail "groff failed on callsift-diff.1"
+[ ! -s "$work/groff.err" ] || fail "groff warns on callsift-diff.1: $(cat "$work/groff.err")"
+
+echo "ok: $(basename "$deb") installs a working callsift and callsift-diff and their manual pages"

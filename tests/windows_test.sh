@@ -10,8 +10,9 @@
 #          the same report byte for byte but for CR LF line ends, the same
 #          messages and the same exit status;
 #       3. logs at paths in Latin, Greek and Japanese letters;
-#       4. the zip: its files, no DLL beyond Windows' own, and its
-#          callsift.exe reporting as the built one does.
+#       4. the zip: its files, no DLL beyond Windows' own, its callsift.exe
+#          reporting as the built one does, and its callsift-diff.exe
+#          comparing two generated logs as the Linux one does.
 set -eu
 
 find_wine() {
@@ -169,16 +170,30 @@ else
   mkdir "$work/zip"
   (cd "$work/zip" && cmake -E tar xf "$zip")
   unpacked="$work/zip/$zip_name"
-  for file in callsift.exe README.md LICENSE.txt CHANGELOG.md callsift-manual.txt; do
+  for file in callsift.exe callsift-diff.exe README.md LICENSE.txt CHANGELOG.md \
+    callsift-manual.txt callsift-diff-manual.txt; do
     [ -s "$unpacked/$file" ] || fail "the zip holds no $zip_name/$file"
   done
-  for dll in $(x86_64-w64-mingw32-objdump -p "$unpacked/callsift.exe" |
-    sed -n 's/^[[:space:]]*DLL Name: //p'); do
-    case $(echo "$dll" | tr '[:upper:]' '[:lower:]') in
-      kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | user32.dll) ;;
-      *) fail "callsift.exe needs $dll, which Windows does not bring" ;;
-    esac
+  for exe in callsift.exe callsift-diff.exe; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" |
+      sed -n 's/^[[:space:]]*DLL Name: //p'); do
+      case $(echo "$dll" | tr '[:upper:]' '[:lower:]') in
+        kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | user32.dll) ;;
+        *) fail "$exe needs $dll, which Windows does not bring" ;;
+      esac
+    done
   done
+  # The 1 MiB raw-heavy log against the 4 MiB one it starts: they part where
+  # the smaller one ends.
+  diff_status=0
+  (cd "$work" && "$wine" "$unpacked/callsift-diff.exe" --stat start.calllog raw-heavy.calllog \
+    >zip-diff.out 2>&1) || diff_status=$?
+  linux_status=0
+  (cd "$work" && "$linux/callsift-diff" --stat start.calllog raw-heavy.calllog >linux-diff.out 2>&1) ||
+    linux_status=$?
+  tr -d '\r' <"$work/zip-diff.out" >"$work/zip-diff.lf"
+  [ "$diff_status" = "$linux_status" ] && cmp -s "$work/zip-diff.lf" "$work/linux-diff.out" ||
+    fail "the zip's callsift-diff.exe compares differently (status $diff_status, Linux $linux_status)"
   manual="$unpacked/callsift-manual.txt"
   version=${zip_name#callsift-}
   grep -q "callsift ${version%-win64}" "$manual" || fail "the manual names no version ${version%-win64}"

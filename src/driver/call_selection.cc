@@ -97,8 +97,8 @@ uint16_t ClassNamed(std::string_view name) {
   return 0;
 }
 
-std::string UnknownClassProblem(std::string_view item) {
-  std::string text = "unknown class '" + std::string(item) + "' in --calls";
+std::string UnknownClassProblem(std::string_view item, std::string_view option) {
+  std::string text = "unknown class '" + std::string(item) + "' in " + std::string(option);
   std::string_view nearest;
   size_t nearest_distance = std::clamp<size_t>((item.size() - 1) / 3, 1, 2) + 1;
   std::string every;
@@ -114,10 +114,10 @@ std::string UnknownClassProblem(std::string_view item) {
   return text + " (the classes: " + every + ")";
 }
 
-std::string NoMatchProblem(std::string_view item) {
+std::string NoMatchProblem(std::string_view item, std::string_view option) {
   const bool glob = std::any_of(item.begin(), item.end(), IsWildcard);
-  std::string text = glob ? "no call matches '" + std::string(item) + "' in --calls"
-                          : "unknown call '" + std::string(item) + "' in --calls";
+  std::string text = (glob ? "no call matches '" : "unknown call '") + std::string(item) + "' in " +
+                     std::string(option);
   const std::vector<std::string_view> nearest = NearestCallNames(item);
   for (size_t i = 0; i < nearest.size(); ++i) {
     text += i == 0 ? "; did you mean " : i + 1 == nearest.size() ? " or " : ", ";
@@ -133,22 +133,23 @@ bool CallNameMatches(std::string_view pattern, std::string_view name) {
   return PatternDistance(pattern, name) == 0;
 }
 
-std::string CallSelection::Add(std::string_view list) {
+std::string CallSelection::Add(std::string_view list, std::string_view option) {
+  const std::string in_option(option);
   list = TrimBlanks(list);
   const bool leave_out = list.starts_with('!');
   if (leave_out) list.remove_prefix(1);
-  if (TrimBlanks(list).empty()) return "--calls needs at least one call";
+  if (TrimBlanks(list).empty()) return in_option + " needs at least one call";
   Ordinals named;
   for (size_t start = 0;;) {
     const size_t comma = list.find(',', start);
     const std::string_view item = TrimBlanks(list.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (item.empty()) return "empty item in the --calls list '" + std::string(list) + "'";
+    if (item.empty()) return "empty item in the " + in_option + " list '" + std::string(list) + "'";
     if (item.starts_with('!')) {
       std::string problem = "'";
       problem.append(item).append(
-          "' in --calls: '!' leaves out a whole list and goes at its start; give it a -e of "
-          "its own");
+          "' in " + in_option + ": '!' leaves out a whole list and goes at its start; give it a " +
+          (option == "--calls" ? std::string("-e") : in_option) + " of its own");
       return problem;
     }
     if (std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -158,13 +159,13 @@ std::string CallSelection::Add(std::string_view list) {
         if (ordinal > kCallCount) break;
       }
       if (!IsKnownOrdinal(ordinal)) {
-        return "call ordinal " + std::string(item) + " in --calls is out of range (1 to " +
-               std::to_string(kCallCount) + ")";
+        return "call ordinal " + std::string(item) + " in " + in_option +
+               " is out of range (1 to " + std::to_string(kCallCount) + ")";
       }
       named.set(ordinal);
     } else if (item.starts_with('%')) {
       const uint16_t call_class = ClassNamed(item.substr(1));
-      if (call_class == 0) return UnknownClassProblem(item);
+      if (call_class == 0) return UnknownClassProblem(item, option);
       for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
         if ((ClassesOfCall(ordinal) & call_class) != 0) named.set(ordinal);
       }
@@ -175,7 +176,7 @@ std::string CallSelection::Add(std::string_view list) {
         named.set(ordinal);
         matched = true;
       }
-      if (!matched) return NoMatchProblem(item);
+      if (!matched) return NoMatchProblem(item, option);
     }
     if (comma == std::string_view::npos) break;
     start = comma + 1;

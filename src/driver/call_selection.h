@@ -21,8 +21,8 @@ class CallSelection {
   // ("%file") or a decimal ordinal, blanks around an item ignored and names
   // matched regardless of case. A
   // list that starts with '!' leaves its calls out. Gives the problem, if
-  // any, in one line; the selection is then unchanged.
-  std::string Add(std::string_view list);
+  // any, in one line naming `option`; the selection is then unchanged.
+  std::string Add(std::string_view list, std::string_view option = "--calls");
 
   CallFilter Filter() const;
 

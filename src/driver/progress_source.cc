@@ -20,8 +20,9 @@ std::string Megabytes(uint64_t bytes) {
 }  // namespace
 
 std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
-                         double megabytes_per_second) {
-  std::string text = "callsift: " + Megabytes(offset);
+                         double megabytes_per_second, std::string_view program) {
+  std::string text(program);
+  text += ": " + Megabytes(offset);
   if (size.has_value()) {
     const int per_cent =
         offset >= *size ? 100 : static_cast<int>(100.0 * static_cast<double>(offset) / *size);
@@ -33,8 +34,9 @@ std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t
 }
 
 ProgressSource::ProgressSource(ByteSource& source, OutputSink& screen, const uint64_t& records,
-                               std::chrono::milliseconds delay)
+                               std::chrono::milliseconds delay, std::string_view program)
     : source_(source),
+      program_(program),
       screen_(screen),
       records_(records),
       size_(source.size()),
@@ -55,7 +57,7 @@ ptrdiff_t ProgressSource::Read(uint8_t* buffer, size_t size) {
   const double rate = seconds > 0 ? static_cast<double>(bytes_read_) / 1e6 / seconds : 0;
   // Back to the start of the line, the new text, and the old text's rest erased.
   std::string line = "\r";
-  line += ProgressText(offset_, size_, records_, rate);
+  line += ProgressText(offset_, size_, records_, rate, program_);
   line += "\x1b[K";
   // Told before the line is drawn, so that it is never on the screen unknown.
   if (!shown_ && watch_erase_ != nullptr) watch_erase_(kErase);

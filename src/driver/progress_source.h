@@ -16,8 +16,9 @@ namespace callsift {
 
 // "callsift: 12.3 MB of 268.4 MB (4%), 123,456 records, 310.5 MB/s": how far
 // into the log the reading is, and its size when it is known.
+// `program` names the program at the start of the line.
 std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
-                         double megabytes_per_second);
+                         double megabytes_per_second, std::string_view program = "callsift");
 
 // Reads through another source and keeps the progress line on `screen` up to
 // date. The check rides on the reader's block reads, so it costs one clock
@@ -29,7 +30,7 @@ class ProgressSource : public ByteSource {
 
   // `records` is the live count of records read (see LoopOptions).
   ProgressSource(ByteSource& source, OutputSink& screen, const uint64_t& records,
-                 std::chrono::milliseconds delay);
+                 std::chrono::milliseconds delay, std::string_view program = "callsift");
 
   ptrdiff_t Read(uint8_t* buffer, size_t size) override;
   bool Seek(uint64_t offset) override;
@@ -50,6 +51,7 @@ class ProgressSource : public ByteSource {
   using Clock = std::chrono::steady_clock;
 
   ByteSource& source_;
+  std::string_view program_;
   OutputSink& screen_;
   const uint64_t& records_;
   const std::optional<uint64_t> size_;

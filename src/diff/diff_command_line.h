@@ -1,0 +1,48 @@
+// The command line of callsift-diff: GNU options, then OLD and NEW.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "decode/call_filter.h"
+#include "diff/record_key.h"
+
+namespace callsift::diff {
+
+enum class DiffFormat { kText, kJson };
+enum class ColorWhen { kAuto, kAlways, kNever };
+
+struct DiffOptions {
+  bool show_help = false;
+  bool show_version = false;
+  std::string old_path;  // "-" reads standard input
+  std::string new_path;
+  size_t context = 3;
+  bool first_only = false;
+  bool stat = false;
+  DiffFormat format = DiffFormat::kText;
+  CompareMode mode = CompareMode::kValues;
+  CallFilter calls;  // the calls compared, after -e and --ignore
+  bool strings_only = false;
+  bool quiet = false;
+  ColorWhen color = ColorWhen::kAuto;
+  bool progress = true;
+};
+
+struct DiffCommandLine {
+  DiffOptions options;
+  // For a bad command line: the problem, in one line without the program
+  // name and the newline.
+  std::string error;
+};
+
+// Reads the arguments that follow the program name. Uses getopt_long, so it
+// is not safe to call from two threads at once.
+DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args);
+
+std::string DiffHelpText();
+// "callsift-diff VERSION" and a newline.
+std::string DiffVersionText();
+
+}  // namespace callsift::diff

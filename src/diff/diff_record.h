@@ -1,0 +1,65 @@
+// A record as the comparison sees it: where it lies, its call, its header
+// words and its arguments as values with a kind, nested into the side
+// blocks that pointers lead to. Long strings and raw dumps keep only their
+// first kKeptBytes bytes, their full length and a hash of all their bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/arg_types.h"
+
+namespace callsift::diff {
+
+// What an argument's value is, as far as comparing two runs goes.
+enum class ValueKind : uint8_t {
+  kNumber,   // a count, size, code or other plain value
+  kPointer,  // an address, different from run to run
+  kHandle,   // a handle, different from run to run
+  kFlags,    // bits named from a flag table
+  kEnum,     // a value named from an enumeration table
+  kRaw,      // a raw dump of bytes
+};
+
+// The bytes of a string or raw dump kept in a record.
+inline constexpr size_t kKeptBytes = 4096;
+
+struct DiffArg {
+  const ArgDescriptor* descriptor = nullptr;  // label and type, from the catalogue
+  ValueKind kind = ValueKind::kNumber;
+  uint32_t value = 0;                // a fixed-width argument's value
+  uint8_t width = 0;                 // 1, 2 or 4; 0 for a raw dump
+  const NameTable* names = nullptr;  // the table that names the value, if any
+  bool has_block = false;            // a structure block followed: its fields
+  std::vector<DiffArg> fields;
+  bool has_string = false;  // a string block followed
+  // The bytes of the string or the raw dump: the first kKeptBytes of them.
+  std::string bytes;
+  uint64_t full_length = 0;
+  uint64_t content_hash = 0;  // of all its bytes
+
+  std::string_view label() const { return descriptor->label; }
+  // Run-to-run noise, left out of the comparison of values.
+  bool carries_bytes() const { return has_string || kind == ValueKind::kRaw; }
+  bool masked() const { return kind == ValueKind::kPointer || kind == ValueKind::kHandle; }
+};
+
+struct DiffRecord {
+  uint64_t offset = 0;  // of the record's first byte in its log
+  uint32_t ordinal = 0;
+  std::string_view name;
+  uint32_t word1 = 0;
+  uint32_t word2 = 0;
+  bool has_leading = false;
+  uint32_t leading = 0;
+  std::vector<DiffArg> args;
+  bool carries_string = false;
+
+  // Roughly the memory the record holds, for the bound on a window.
+  size_t footprint = 0;
+};
+
+}  // namespace callsift::diff

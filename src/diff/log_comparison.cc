@@ -1,0 +1,276 @@
+#include "diff/log_comparison.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "diff/edit_script.h"
+
+namespace callsift::diff {
+
+uint64_t EndOffset(const RecordSource& log) {
+  if (log.ended() &&
+      (log.end().end == LoopEnd::kRecordCut || log.end().end == LoopEnd::kUnknownOrdinal)) {
+    return log.end().record_offset;
+  }
+  return log.offset();
+}
+
+namespace {
+
+// Records in a delete-and-insert run that are searched for a partner of
+// the same call.
+constexpr size_t kPartnerReach = 64;
+
+struct Held {
+  DiffRecord record;
+  uint64_t hash = 0;
+};
+
+// The records of one side's window, front to back: a vector whose front is
+// passed over rather than erased, so that a window that streams one record
+// at a time reuses its memory instead of allocating.
+class HeldRecords {
+ public:
+  bool empty() const { return first_ == held_.size(); }
+  size_t size() const { return held_.size() - first_; }
+  Held& operator[](size_t i) { return held_[first_ + i]; }
+  const Held& operator[](size_t i) const { return held_[first_ + i]; }
+  Held& front() { return held_[first_]; }
+  void push_back(Held&& held) { held_.push_back(std::move(held)); }
+  void pop_front() {
+    ++first_;
+    if (first_ == held_.size()) {
+      held_.clear();
+      first_ = 0;
+    } else if (first_ >= kCompactAfter && 2 * first_ >= held_.size()) {
+      held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(first_));
+      first_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kCompactAfter = 1024;
+  std::vector<Held> held_;
+  size_t first_ = 0;
+};
+
+class Side {
+ public:
+  Side(RecordSource& source, CompareMode mode) : source_(source), mode_(mode) {}
+
+  bool Pull() {
+    Held held;
+    if (!spare_.empty()) {
+      held.record = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    if (!source_.Next(held.record)) return false;
+    held.hash = KeyHash(held.record, mode_);
+    bytes_ += held.record.footprint;
+    records_.push_back(std::move(held));
+    return true;
+  }
+  bool EnsureFront() { return !records_.empty() || Pull(); }
+  void Fill(const AlignBounds& bounds) {
+    while (records_.size() < bounds.window_records && bytes_ < bounds.window_bytes && Pull()) {
+    }
+  }
+  void Drop(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      bytes_ -= records_.front().record.footprint;
+      // Kept for another record, unless it grew large.
+      if (spare_.size() < kSpareRecords && records_.front().record.footprint < kSpareFootprint) {
+        spare_.push_back(std::move(records_.front().record));
+      }
+      records_.pop_front();
+    }
+    base_ += count;
+  }
+  // The offset of the window's record i, or of the log's end behind it.
+  uint64_t OffsetAt(size_t i) const {
+    return i < records_.size() ? records_[i].record.offset : EndOffset(source_);
+  }
+  bool EndAt(size_t i) const { return i >= records_.size() && source_.ended(); }
+  // More records may follow the window.
+  bool open() const { return !source_.ended(); }
+
+  HeldRecords& records() { return records_; }
+  uint64_t base() const { return base_; }
+
+ private:
+  RecordSource& source_;
+  CompareMode mode_;
+  static constexpr size_t kSpareRecords = 64;
+  static constexpr size_t kSpareFootprint = 4096;
+
+  HeldRecords records_;
+  std::vector<DiffRecord> spare_;  // records to fill again, with their memory
+  size_t bytes_ = 0;
+  uint64_t base_ = 0;  // the compared index of records_[0]
+};
+
+class Comparison {
+ public:
+  Comparison(RecordSource& old_log, RecordSource& new_log, CompareMode mode, DiffWriter& out,
+             const AlignBounds& bounds)
+      : old_(old_log, mode), new_(new_log, mode), mode_(mode), out_(out), bounds_(bounds) {}
+
+  ComparisonResult Run() {
+    while (!result_.stopped) {
+      bool has_old = old_.EnsureFront();
+      bool has_new = new_.EnsureFront();
+      while (has_old && has_new && Same(0, 0)) {
+        if (!Emit(OpKind::kEqual, 0, 0)) return result_;
+        old_.Drop(1);
+        new_.Drop(1);
+        has_old = old_.EnsureFront();
+        has_new = new_.EnsureFront();
+      }
+      if (!has_old && !has_new) break;
+      old_.Fill(bounds_);
+      new_.Fill(bounds_);
+      AlignWindow();
+    }
+    return result_;
+  }
+
+ private:
+  bool Same(size_t i, size_t j) {
+    const Held& a = old_.records()[i];
+    const Held& b = new_.records()[j];
+    return a.hash == b.hash && SameKey(a.record, b.record, mode_);
+  }
+
+  bool Emit(OpKind kind, size_t i, size_t j) {
+    DiffOp op;
+    op.kind = kind;
+    op.old_index = old_.base() + i;
+    op.new_index = new_.base() + j;
+    op.old_offset = old_.OffsetAt(i);
+    op.new_offset = new_.OffsetAt(j);
+    op.old_at_end = old_.EndAt(i);
+    op.new_at_end = new_.EndAt(j);
+    if (kind != OpKind::kInsert) op.old_record = &old_.records()[i].record;
+    if (kind != OpKind::kDelete) op.new_record = &new_.records()[j].record;
+    if (kind == OpKind::kChange) op.changed = ChangedPaths(*op.old_record, *op.new_record, mode_);
+    if (kind != OpKind::kEqual) result_.differ = true;
+    op.after_window_cut = cut_pending_;
+    cut_pending_ = false;
+    if (!out_.Take(op)) result_.stopped = true;
+    return !result_.stopped;
+  }
+
+  // Deletions of old [i, i_end) and insertions of new [j, j_end) at one
+  // place, a deleted and an inserted record of the same call paired as a
+  // change.
+  bool EmitEdits(size_t i, size_t i_end, size_t j, size_t j_end) {
+    auto ordinal_old = [&](size_t k) { return old_.records()[k].record.ordinal; };
+    auto ordinal_new = [&](size_t k) { return new_.records()[k].record.ordinal; };
+    while (i < i_end || j < j_end) {
+      if (i < i_end && j < j_end && ordinal_old(i) == ordinal_new(j)) {
+        // Where a cut alignment put the same record on both sides at one
+        // place, it is the same record there.
+        const OpKind kind = Same(i, j) ? OpKind::kEqual : OpKind::kChange;
+        if (!Emit(kind, i++, j++)) return false;
+        continue;
+      }
+      bool partner_ahead = false;
+      for (size_t k = j; i < i_end && k < j_end && k < j + kPartnerReach; ++k) {
+        if (ordinal_new(k) == ordinal_old(i)) {
+          partner_ahead = true;
+          break;
+        }
+      }
+      if (i < i_end && !partner_ahead) {
+        if (!Emit(OpKind::kDelete, i++, j)) return false;
+      } else {
+        if (!Emit(OpKind::kInsert, i, j++)) return false;
+      }
+    }
+    return true;
+  }
+
+  void AlignWindow() {
+    std::vector<uint64_t> old_keys;
+    std::vector<uint64_t> new_keys;
+    for (size_t i = 0; i < old_.records().size(); ++i) old_keys.push_back(old_.records()[i].hash);
+    for (size_t i = 0; i < new_.records().size(); ++i) new_keys.push_back(new_.records()[i].hash);
+    const KeysMatch same = [&](size_t i, size_t j) {
+      return SameKey(old_.records()[i].record, new_.records()[j].record, mode_);
+    };
+    const size_t old_half = std::max<size_t>(1, old_keys.size() / 2);
+    const size_t new_half = std::max<size_t>(1, new_keys.size() / 2);
+
+    size_t old_used = 0;
+    size_t new_used = 0;
+    if (old_keys.empty() || new_keys.empty()) {
+      // One log has ended: the rest of the other is all deleted or inserted.
+      old_used = old_keys.size();
+      new_used = new_keys.size();
+      if (!EmitEdits(0, old_used, 0, new_used)) return;
+    } else if (const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, same)) {
+      // Edits near the end of a window that its log goes on behind may not
+      // be those of the whole logs: those are aligned again with more.
+      size_t edit_start_old = 0;
+      size_t edit_start_new = 0;
+      bool in_edits = false;
+      for (const Edit& edit : *script) {
+        if ((old_.open() && edit.old_index >= old_half) ||
+            (new_.open() && edit.new_index >= new_half)) {
+          break;
+        }
+        if (edit.kind == EditKind::kEqual) {
+          if (in_edits &&
+              !EmitEdits(edit_start_old, edit.old_index, edit_start_new, edit.new_index)) {
+            return;
+          }
+          in_edits = false;
+          if (!Emit(OpKind::kEqual, edit.old_index, edit.new_index)) return;
+          old_used = edit.old_index + 1;
+          new_used = edit.new_index + 1;
+        } else {
+          if (!in_edits) {
+            edit_start_old = edit.old_index;
+            edit_start_new = edit.new_index;
+            in_edits = true;
+          }
+          old_used = edit.old_index + (edit.kind == EditKind::kDelete ? 1 : 0);
+          new_used = edit.new_index + (edit.kind == EditKind::kInsert ? 1 : 0);
+        }
+      }
+      if (in_edits && !EmitEdits(edit_start_old, old_used, edit_start_new, new_used)) return;
+    } else {
+      // Put back in step at the nearest run of matches, or give up half of
+      // each window that goes on.
+      result_.window_cut = true;
+      cut_pending_ = true;
+      if (const auto point = FindNextMatchingRun(old_keys, new_keys, bounds_.step_run, same)) {
+        old_used = point->old_index;
+        new_used = point->new_index;
+      } else {
+        old_used = old_.open() ? old_half : old_keys.size();
+        new_used = new_.open() ? new_half : new_keys.size();
+      }
+      if (!EmitEdits(0, old_used, 0, new_used)) return;
+    }
+    old_.Drop(old_used);
+    new_.Drop(new_used);
+  }
+
+  Side old_;
+  Side new_;
+  CompareMode mode_;
+  DiffWriter& out_;
+  AlignBounds bounds_;
+  ComparisonResult result_;
+  bool cut_pending_ = false;
+};
+
+}  // namespace
+
+ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
+                             DiffWriter& out, const AlignBounds& bounds) {
+  return Comparison(old_log, new_log, mode, out, bounds).Run();
+}
+
+}  // namespace callsift::diff

@@ -1,0 +1,40 @@
+// The comparison of two logs in bounded memory.
+//
+// The common prefix is passed record by record. Where the logs part, a
+// window of records is read from each (at most window_records records and
+// window_bytes of them a side, see AlignBounds) and aligned on the records'
+// key hashes by the shortest edit script; the script is kept up to the
+// middle of a window that the log goes on behind, and the rest is aligned
+// again with the next window. When no script within max_cost edits exists in the window, the
+// logs are put back in step at the nearest run of step_run matching
+// records, and the operations say so.
+#pragma once
+
+#include <cstddef>
+
+#include "diff/diff_op.h"
+#include "diff/record_key.h"
+#include "diff/record_source.h"
+
+namespace callsift::diff {
+
+struct AlignBounds {
+  size_t window_records = 4096;
+  size_t window_bytes = size_t{8} << 20;
+  size_t max_cost = 1024;
+  size_t step_run = 8;
+};
+
+struct ComparisonResult {
+  bool differ = false;      // some operation other than equal was made
+  bool stopped = false;     // the writer wanted no more
+  bool window_cut = false;  // the bound cut an alignment short
+};
+
+ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
+                             DiffWriter& out, const AlignBounds& bounds = {});
+
+// Where a log ended: the record it stopped at, or its last byte.
+uint64_t EndOffset(const RecordSource& log);
+
+}  // namespace callsift::diff

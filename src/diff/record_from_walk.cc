@@ -1,0 +1,98 @@
+#include "diff/record_from_walk.h"
+
+#include "diff/record_key.h"
+#include "tables/value_tables.h"
+
+namespace callsift::diff {
+
+ValueKind KindOfArgument(const ArgDescriptor& descriptor) {
+  const std::string_view label = descriptor.label;
+  if (ArgWidth(descriptor.type) == 0) return ValueKind::kRaw;
+  if (label.ends_with("Handle")) return ValueKind::kHandle;
+  if (LeadsToSideBlock(descriptor.type) ||
+      (label.size() > 1 && label[0] == 'p' && label[1] >= 'A' && label[1] <= 'Z')) {
+    return ValueKind::kPointer;
+  }
+  if (const NameTable* table = NameTableOf(descriptor.type)) {
+    return table->rule == NameRule::kFlags ? ValueKind::kFlags : ValueKind::kEnum;
+  }
+  return ValueKind::kNumber;
+}
+
+void RecordBuilder::BeginRecord(const RecordFrame& frame) {
+  record_.offset = frame.offset;
+  record_.ordinal = frame.ordinal;
+  record_.name = frame.name;
+  record_.word1 = frame.word1;
+  record_.word2 = frame.word2;
+  record_.has_leading = frame.has_leading;
+  record_.leading = frame.leading;
+  record_.carries_string = false;
+  record_.footprint = sizeof(DiffRecord);
+  open_.assign(1, OpenList{&record_.args, 0});
+  complete_ = false;
+}
+
+DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
+  OpenList& list = open_.back();
+  if (list.used == list.args->size()) list.args->emplace_back();
+  DiffArg& arg = (*list.args)[list.used++];
+  arg.descriptor = &descriptor;
+  arg.kind = KindOfArgument(descriptor);
+  arg.value = 0;
+  arg.width = 0;
+  arg.names = nullptr;
+  arg.has_block = false;
+  arg.has_string = false;
+  arg.bytes.clear();
+  arg.full_length = 0;
+  arg.content_hash = 0;
+  record_.footprint += sizeof(DiffArg);
+  return arg;
+}
+
+void RecordBuilder::CloseList() {
+  const OpenList& list = open_.back();
+  list.args->resize(list.used);
+}
+
+void RecordBuilder::Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+  DiffArg& arg = NewArg(descriptor);
+  arg.value = value;
+  arg.width = static_cast<uint8_t>(width);
+}
+
+void RecordBuilder::Names(const NameTable& table, uint32_t /*value*/) { LastArg().names = &table; }
+
+void RecordBuilder::BeginBlock() {
+  DiffArg& arg = LastArg();
+  arg.has_block = true;
+  open_.push_back(OpenList{&arg.fields, 0});
+}
+
+void RecordBuilder::EndBlock() {
+  if (open_.size() <= 1) return;
+  CloseList();
+  open_.pop_back();
+}
+
+void RecordBuilder::KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes) {
+  arg.full_length = bytes.size();
+  arg.content_hash = HashBytes(bytes.data(), bytes.size(), 0xB17E5);
+  const size_t kept = bytes.size() < kKeptBytes ? bytes.size() : kKeptBytes;
+  arg.bytes.assign(reinterpret_cast<const char*>(bytes.data()), kept);
+  record_.footprint += kept;
+}
+
+void RecordBuilder::String(std::string_view text) {
+  DiffArg& arg = LastArg();
+  arg.has_string = true;
+  KeepBytes(arg, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  record_.carries_string = true;
+}
+
+void RecordBuilder::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
+  KeepBytes(NewArg(descriptor), bytes);
+}
+
+}  // namespace callsift::diff

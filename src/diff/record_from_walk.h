@@ -1,0 +1,64 @@
+// Builds the comparison's record from the walk that the text report uses:
+// each argument becomes a value with a kind taken from its descriptor.
+// Pointers and handles are told by their labels ("p..." and "...Handle")
+// and by the types that lead to side blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "decode/walk_output.h"
+#include "diff/diff_record.h"
+
+namespace callsift::diff {
+
+// The kind of value an argument with this descriptor holds.
+ValueKind KindOfArgument(const ArgDescriptor& descriptor);
+
+// A record output that fills one DiffRecord per record. The record's
+// argument lists are refilled in place, so that a record used again costs
+// no allocation for arguments of the sizes it has held before.
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(DiffRecord& record) : record_(record) {}
+
+  void BeginRecord(const RecordFrame& frame);
+  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
+  void Names(const NameTable& table, uint32_t value);
+  void BeginBlock();
+  void EndBlock();
+  void String(std::string_view text);
+  void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes);
+  void Separator() {}
+  bool EndRecord() {
+    CloseList();
+    complete_ = true;
+    return true;
+  }
+  void DropRecord() { complete_ = false; }
+  bool Finish() { return true; }
+
+  // The last record was told whole.
+  bool complete() const { return complete_; }
+
+ private:
+  struct OpenList {
+    std::vector<DiffArg>* args;
+    size_t used;  // the arguments of this record in it so far
+  };
+  DiffArg& NewArg(const ArgDescriptor& descriptor);
+  DiffArg& LastArg() { return (*open_.back().args)[open_.back().used - 1]; }
+  // Drops what the innermost list held beyond this record's arguments.
+  void CloseList();
+  void KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes);
+
+  DiffRecord& record_;
+  std::vector<OpenList> open_;  // the argument lists being filled
+  bool complete_ = false;
+};
+static_assert(RecordOutput<RecordBuilder>);
+
+}  // namespace callsift::diff

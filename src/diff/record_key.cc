@@ -1,0 +1,136 @@
+#include "diff/record_key.h"
+
+#include <cstring>
+
+namespace callsift::diff {
+
+namespace {
+
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return h;
+}
+
+// One value into the running hash: a multiply and a shift; the key's hash is
+// mixed once more at the end.
+uint64_t Step(uint64_t h, uint64_t value) {
+  h = (h ^ value) * kMultiplier;
+  return h ^ (h >> 29);
+}
+
+uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode);
+
+uint64_t HashArg(uint64_t h, const DiffArg& arg, CompareMode mode) {
+  h = Step(h, static_cast<uint64_t>(arg.descriptor->type) << 8 | static_cast<uint64_t>(arg.kind));
+  if (arg.width != 0 && (mode == CompareMode::kExact || !arg.masked())) h = Step(h, arg.value);
+  if (arg.carries_bytes()) h = Step(Step(h, arg.full_length), arg.content_hash);
+  if (arg.has_block) h = HashArgs(Step(h, 0xB10C), arg.fields, mode);
+  return h;
+}
+
+uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode) {
+  h = Step(h, args.size());
+  for (const DiffArg& arg : args) h = HashArg(h, arg, mode);
+  return h;
+}
+
+bool SameValue(const DiffArg& a, const DiffArg& b, CompareMode mode) {
+  if (a.descriptor->type != b.descriptor->type || a.kind != b.kind || a.width != b.width) {
+    return false;
+  }
+  if (a.width != 0 && (mode == CompareMode::kExact || !a.masked()) && a.value != b.value) {
+    return false;
+  }
+  if (a.has_string != b.has_string) return false;
+  if (a.carries_bytes() &&
+      (a.full_length != b.full_length || a.content_hash != b.content_hash || a.bytes != b.bytes)) {
+    return false;
+  }
+  return a.has_block == b.has_block;
+}
+
+bool SameArgs(const std::vector<DiffArg>& a, const std::vector<DiffArg>& b, CompareMode mode) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!SameValue(a[i], b[i], mode)) return false;
+    if (a[i].has_block && !SameArgs(a[i].fields, b[i].fields, mode)) return false;
+  }
+  return true;
+}
+
+void CollectChanged(const std::vector<DiffArg>& a, const std::vector<DiffArg>& b, CompareMode mode,
+                    ArgPath& path, std::vector<ArgPath>& changed) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    path.push_back({i, {}});
+    if (i >= common || !SameValue(a[i], b[i], mode)) {
+      changed.push_back(path);
+    } else if (a[i].has_block) {
+      path.push_back({0, "fields"});
+      CollectChanged(a[i].fields, b[i].fields, mode, path, changed);
+      path.pop_back();
+    }
+    path.pop_back();
+  }
+}
+
+}  // namespace
+
+uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint64_t h = Step(seed, size);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  for (size_t shift = 0; i < size; ++i, shift += 8) tail |= uint64_t{bytes[i]} << shift;
+  return Mix(Step(h, tail));
+}
+
+uint64_t KeyHash(const DiffRecord& record, CompareMode mode) {
+  uint64_t h = Step(0x5EED, record.ordinal);
+  if (mode == CompareMode::kCalls) return Mix(h);
+  if (mode == CompareMode::kExact) {
+    h = Step(Step(h, record.word1), record.word2);
+    h = Step(h, record.has_leading ? uint64_t{record.leading} | uint64_t{1} << 32 : 0);
+  } else {
+    h = Step(h, record.has_leading);
+  }
+  return Mix(HashArgs(h, record.args, mode));
+}
+
+bool SameKey(const DiffRecord& a, const DiffRecord& b, CompareMode mode) {
+  if (a.ordinal != b.ordinal) return false;
+  if (mode == CompareMode::kCalls) return true;
+  if (a.has_leading != b.has_leading) return false;
+  if (mode == CompareMode::kExact &&
+      (a.word1 != b.word1 || a.word2 != b.word2 || a.leading != b.leading)) {
+    return false;
+  }
+  return SameArgs(a.args, b.args, mode);
+}
+
+std::vector<ArgPath> ChangedPaths(const DiffRecord& a, const DiffRecord& b, CompareMode mode) {
+  std::vector<ArgPath> changed;
+  if (mode == CompareMode::kCalls) return changed;
+  if (mode == CompareMode::kExact) {
+    if (a.word1 != b.word1) changed.push_back({PathStep{0, "word1"}});
+    if (a.word2 != b.word2) changed.push_back({PathStep{0, "word2"}});
+    if (a.has_leading != b.has_leading || a.leading != b.leading) {
+      changed.push_back({PathStep{0, "leading"}});
+    }
+  }
+  ArgPath path;
+  CollectChanged(a.args, b.args, mode, path, changed);
+  return changed;
+}
+
+}  // namespace callsift::diff

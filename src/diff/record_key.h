@@ -1,0 +1,45 @@
+// The key of a record: what two records must share to count as the same
+// under a comparison mode, its fixed-size hash, and the arguments in which
+// two records of the same call differ.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diff/diff_record.h"
+
+namespace callsift::diff {
+
+enum class CompareMode {
+  kValues,  // the call and every value but pointers, handles and header words
+  kExact,   // everything the record shows
+  kCalls,   // the call alone
+};
+
+// A 64-bit hash of the record's key; equal keys give equal hashes.
+uint64_t KeyHash(const DiffRecord& record, CompareMode mode);
+
+// Whether the two records have the same key: the check behind every match
+// of hashes.
+bool SameKey(const DiffRecord& a, const DiffRecord& b, CompareMode mode);
+
+// A path to a value that differs: index steps into argument lists, with
+// "fields" between an argument and its block's fields; or one name, "word1",
+// "word2" or "leading", for a header word.
+struct PathStep {
+  size_t index = 0;       // a step into an argument list,
+  std::string_view name;  // or, when set, a named step
+  bool operator==(const PathStep&) const = default;
+};
+using ArgPath = std::vector<PathStep>;
+
+// The values of two records of the same call that differ under `mode`, in
+// the order they appear.
+std::vector<ArgPath> ChangedPaths(const DiffRecord& a, const DiffRecord& b, CompareMode mode);
+
+// A fast 64-bit hash of bytes, continuing from `seed`.
+uint64_t HashBytes(const void* data, size_t size, uint64_t seed);
+
+}  // namespace callsift::diff

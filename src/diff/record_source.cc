@@ -1,0 +1,46 @@
+#include "diff/record_source.h"
+
+#include "decode/record_walk.h"
+
+namespace callsift::diff {
+
+RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size_t block_size)
+    : log_(bytes, block_size), state_{log_, blocks_} {
+  options_.calls = options.calls;
+  options_.strings_only = options.strings_only;
+}
+
+bool RecordSource::Next(DiffRecord& record) {
+  while (!ended_) {
+    const uint64_t record_offset = log_.offset();
+    RecordBuilder builder(record);
+    LoopResult result;
+    const WalkStep step = WalkNextRecord(state_, builder, options_, result);
+    if (step != WalkStep::kStopped) {
+      ++records_read_;
+      if (counter_ != nullptr) *counter_ = records_read_;
+      if (step == WalkStep::kHidden || !builder.complete()) continue;
+      if (options_.strings_only && !record.carries_string) continue;
+      return true;
+    }
+    ended_ = true;
+    end_.end = result.end;
+    end_.record_offset = record_offset;
+    if (result.end == LoopEnd::kReadError) {
+      end_.error = log_.error();
+    } else if (result.end == LoopEnd::kUnknownOrdinal) {
+      end_.ordinal = result.ordinal;
+      bool all_zero = false;
+      log_.DrainRest(all_zero);
+      end_.bytes_unread = log_.offset() - record_offset;
+      end_.unread_all_zero = all_zero && result.zero_words;
+      if (log_.error() != 0) {
+        end_.end = LoopEnd::kReadError;
+        end_.error = log_.error();
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace callsift::diff

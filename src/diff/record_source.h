@@ -1,0 +1,61 @@
+// Pulls the records to compare from one log, one at a time: the records of
+// the calls the run compares, decoded, and how the log ended.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "decode/call_log.h"
+#include "decode/record_walk.h"
+#include "decode/walk_state.h"
+#include "diff/diff_record.h"
+#include "diff/record_from_walk.h"
+
+namespace callsift::diff {
+
+struct SourceOptions {
+  CallFilter calls;           // the calls compared
+  bool strings_only = false;  // only the records that carry strings
+};
+
+// How a log ended, once it has.
+struct SourceEnd {
+  LoopEnd end = LoopEnd::kEndOfLog;
+  uint64_t record_offset = 0;  // for a cut record or an unknown ordinal
+  uint32_t ordinal = 0;        // the unknown ordinal found
+  uint64_t bytes_unread = 0;   // from the unknown ordinal to the end
+  bool unread_all_zero = false;
+  int error = 0;  // the errno of a failed read
+};
+
+class RecordSource {
+ public:
+  RecordSource(ByteSource& bytes, const SourceOptions& options,
+               size_t block_size = LogReader::kDefaultBlockSize);
+
+  // The next compared record, numbered from 0 among the compared records.
+  // False when the log has ended; end() then says how.
+  bool Next(DiffRecord& record);
+
+  bool ended() const { return ended_; }
+  const SourceEnd& end() const { return end_; }
+  // The offset where the next record begins (at the end, where the log ended).
+  uint64_t offset() const { return log_.offset(); }
+  // Records read so far, compared or not.
+  uint64_t records_read() const { return records_read_; }
+  // Keeps `*counter` equal to records_read() as the reading goes, for a
+  // progress line.
+  void CountRecordsInto(uint64_t* counter) { counter_ = counter; }
+
+ private:
+  LogReader log_;
+  BlockBuffers blocks_;
+  WalkState state_;
+  LoopOptions options_;
+  bool ended_ = false;
+  SourceEnd end_;
+  uint64_t records_read_ = 0;
+  uint64_t* counter_ = nullptr;
+};
+
+}  // namespace callsift::diff

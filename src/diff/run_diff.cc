@@ -1,0 +1,147 @@
+#include "diff/run_diff.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "decode/grouped_number.h"
+#include "diff/diff_command_line.h"
+#include "diff/diff_text.h"
+#include "diff/json_writer.h"
+#include "diff/log_comparison.h"
+#include "diff/record_source.h"
+#include "diff/stat_writer.h"
+#include "diff/text_writer.h"
+#include "driver/progress_source.h"
+#include "host/host_io.h"
+#include "output/summary_output.h"
+
+namespace callsift::diff {
+
+namespace {
+
+void WriteMessage(OutputSink& err, const std::string& message) {
+  const std::string text = "callsift-diff: " + message + "\n";
+  err.Write(text.data(), text.size());
+}
+
+std::string LogName(const char* side, const std::string& path) {
+  return std::string(side) + (path == "-" ? std::string(" (standard input)") : " '" + path + "'");
+}
+
+// The note on a log that ended other than at its end, if any.
+std::optional<std::string> EndNote(const SourceEnd& end) {
+  if (end.end == LoopEnd::kRecordCut) {
+    return "the log ends inside the record at offset " + OffsetText(end.record_offset) +
+           "; that record is not compared";
+  }
+  if (end.end != LoopEnd::kUnknownOrdinal) return std::nullopt;
+  const std::string where = "stopped at offset " + OffsetText(end.record_offset) + ": ";
+  const std::string rest = GroupedNumber(end.bytes_unread);
+  if (end.unread_all_zero) {
+    return where + "the last " + rest + " bytes of the log are all zero and are not compared";
+  }
+  return where + OffsetText(end.ordinal) + " is not a kernel call ordinal (1 to " +
+         std::to_string(kCallCount) + "); the last " + rest + " bytes of the log are not compared";
+}
+
+bool UseColor(ColorWhen when, bool out_on_terminal) {
+  if (when != ColorWhen::kAuto) return when == ColorWhen::kAlways;
+  const char* no_color = std::getenv("NO_COLOR");
+  return out_on_terminal && (no_color == nullptr || *no_color == '\0');
+}
+
+}  // namespace
+
+int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
+  const DiffCommandLine command_line = ParseDiffCommandLine(args);
+  if (!command_line.error.empty()) {
+    WriteMessage(err, command_line.error);
+    constexpr std::string_view kTryHelp = "Try 'callsift-diff --help'.\n";
+    err.Write(kTryHelp.data(), kTryHelp.size());
+    return 2;
+  }
+  const DiffOptions& options = command_line.options;
+  if (options.show_help || options.show_version) {
+    const std::string text = options.show_help ? DiffHelpText() : DiffVersionText();
+    return out.Write(text.data(), text.size()) ? 0 : 2;
+  }
+
+  std::unique_ptr<ByteSource> files[2];
+  const std::string* paths[2] = {&options.old_path, &options.new_path};
+  const char* sides[2] = {"OLD", "NEW"};
+  for (int side = 0; side < 2; ++side) {
+    int open_error = 0;
+    files[side] = *paths[side] == "-" ? OpenStandardInput() : OpenLogFile(*paths[side], open_error);
+    if (!files[side]) {
+      WriteMessage(err, "cannot open '" + *paths[side] + "': " + std::strerror(open_error));
+      return 2;
+    }
+  }
+
+  const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
+  SourceOptions source_options;
+  source_options.calls = options.calls;
+  source_options.strings_only = options.strings_only;
+
+  // Output to a file or a pipe shows how far into OLD the reading is on the
+  // terminal of standard error, when there is one.
+  uint64_t records_so_far = 0;
+  std::optional<ProgressSource> progress;
+  if (options.progress && !out_on_terminal && &err == &StandardError() &&
+      IsTerminal(HostStream::kError)) {
+    progress.emplace(*files[0], err, records_so_far, std::chrono::seconds(1), "callsift-diff");
+  }
+  RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : *files[0], source_options);
+  RecordSource new_log(*files[1], source_options);
+  old_log.CountRecordsInto(&records_so_far);
+
+  Colors colors;
+  colors.on = UseColor(options.color, out_on_terminal);
+  const AlignBounds bounds;
+  std::unique_ptr<DiffWriter> writer;
+  if (options.stat) {
+    writer = std::make_unique<StatWriter>(out, colors, kTextLineEnd);
+  } else if (options.format == DiffFormat::kJson) {
+    writer = std::make_unique<JsonWriter>(out, options.first_only);
+  } else {
+    TextStyle style;
+    style.context = options.context;
+    style.colors = colors;
+    style.escape_controls = out_on_terminal;
+    style.first_only = options.first_only;
+    style.line_end = kTextLineEnd;
+    style.window_records = bounds.window_records;
+    writer = std::make_unique<TextWriter>(out, style);
+  }
+
+  const ComparisonResult result = CompareLogs(old_log, new_log, options.mode, *writer, bounds);
+  const bool written = writer->Finish();
+  if (progress) progress->Clear();
+
+  int status = result.differ ? 1 : 0;
+  const RecordSource* logs[2] = {&old_log, &new_log};
+  for (int side = 0; side < 2; ++side) {
+    if (!logs[side]->ended()) continue;
+    const SourceEnd& end = logs[side]->end();
+    if (end.end == LoopEnd::kReadError) {
+      WriteMessage(err, "cannot read " + LogName(sides[side], *paths[side]) + ": " +
+                            std::strerror(end.error));
+      status = 2;
+    } else if (const std::optional<std::string> note = EndNote(end); note && !options.quiet) {
+      WriteMessage(err, LogName(sides[side], *paths[side]) + ": " + *note);
+    }
+  }
+  if (!written) {
+    WriteMessage(err, std::string("cannot write the output: ") +
+                          (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+    return 2;
+  }
+  return status;
+}
+
+}  // namespace callsift::diff

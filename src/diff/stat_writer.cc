@@ -1,0 +1,101 @@
+#include "diff/stat_writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "decode/grouped_number.h"
+#include "output/summary_output.h"
+
+namespace callsift::diff {
+
+namespace {
+
+constexpr size_t kBarWidth = 40;
+
+uint64_t Distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
+
+}  // namespace
+
+bool StatWriter::Take(DiffOp& op) {
+  if (op.old_record != nullptr) {
+    Counts& counts = calls_[op.old_record->ordinal];
+    ++counts.old_count;
+    ++old_total_;
+    counts.touched |= op.kind != OpKind::kEqual;
+  }
+  if (op.new_record != nullptr) {
+    Counts& counts = calls_[op.new_record->ordinal];
+    ++counts.new_count;
+    ++new_total_;
+    counts.touched |= op.kind != OpKind::kEqual;
+  }
+  return true;
+}
+
+std::string StatWriter::Text() const {
+  std::vector<uint32_t> rows;
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    if (calls_[ordinal].touched) rows.push_back(ordinal);
+  }
+  if (rows.empty()) return {};
+  auto difference = [&](uint32_t ordinal) {
+    return Distance(calls_[ordinal].old_count, calls_[ordinal].new_count);
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+    if (difference(a) != difference(b)) return difference(a) > difference(b);
+    return LookUpCall(a).name < LookUpCall(b).name;
+  });
+  size_t name_width = 0;
+  size_t count_width = 0;
+  const uint64_t largest = difference(rows.front());
+  for (uint32_t ordinal : rows) {
+    name_width = std::max(name_width, LookUpCall(ordinal).name.size());
+    count_width = std::max({count_width, GroupedNumber(calls_[ordinal].old_count).size(),
+                            GroupedNumber(calls_[ordinal].new_count).size()});
+  }
+  auto padded_left = [](std::string text, size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  };
+  std::string text;
+  for (uint32_t ordinal : rows) {
+    const Counts& counts = calls_[ordinal];
+    const uint64_t change = difference(ordinal);
+    const bool more = counts.new_count > counts.old_count;
+    std::string name(LookUpCall(ordinal).name);
+    name.resize(name_width, ' ');
+    std::string sign(change == 0 ? "" : more ? "+" : "-");
+    sign += GroupedNumber(change);
+    const size_t bar = largest <= kBarWidth ? change
+                       : change == 0        ? 0
+                                            : std::max<uint64_t>(1, change * kBarWidth / largest);
+    text += ' ';
+    text += name;
+    text += " | ";
+    text += padded_left(GroupedNumber(counts.old_count), count_width);
+    text += " -> ";
+    text += padded_left(GroupedNumber(counts.new_count), count_width);
+    text += ' ';
+    text += sign;
+    if (bar > 0) {
+      text += std::string(" ") + (more ? colors_.Inserted() : colors_.Deleted()) +
+              std::string(bar, more ? '+' : '-') + colors_.Reset();
+    }
+    text += line_end_;
+  }
+  text += ' ';
+  text += GroupedNumber(rows.size());
+  text += rows.size() == 1 ? " call differs; " : " calls differ; ";
+  text += GroupedNumber(old_total_);
+  text += " records in OLD, ";
+  text += GroupedNumber(new_total_);
+  text += " in NEW";
+  text += line_end_;
+  return text;
+}
+
+bool StatWriter::Finish() {
+  const std::string text = Text();
+  return text.empty() || out_.Write(text.data(), text.size());
+}
+
+}  // namespace callsift::diff

@@ -1,0 +1,132 @@
+// Properties of the comparison on pairs of generated logs made by known
+// edits: the walk over the operations meets every record once and rebuilds
+// NEW from OLD, and within the bounds the records reported deleted or
+// inserted are never more than the edits made.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "diff/log_comparison.h"
+#include "diff_test_logs.h"
+#include "diff_walk_check.h"
+
+namespace callsift::diff {
+namespace {
+
+// Drawn from a few calls and values, so that records often match by chance
+// and the alignment has choices to make.
+TestRecord RandomRecord(std::mt19937& random) {
+  static const char* const kPaths[] = {"T:\\a.dat", "T:\\b.dat", "D:\\default.xbe"};
+  switch (random() % 4) {
+    case 0:
+      return Allocate(static_cast<uint32_t>(random() % 6));
+    case 1:
+      return Close(0xA0 + static_cast<uint32_t>(random() % 3));
+    case 2:
+      return ReadFile(0xAC, static_cast<uint32_t>(random()), 0x100 * (random() % 3));
+    default:
+      return CreateFile(kPaths[random() % 3]);
+  }
+}
+
+struct EditedPair {
+  std::vector<uint8_t> old_log;
+  std::vector<uint8_t> new_log;
+  size_t edits = 0;  // records deleted plus records inserted to make NEW
+};
+
+EditedPair MakePair(std::mt19937& random, size_t records, size_t edit_count) {
+  std::vector<TestRecord> old_records;
+  for (size_t i = 0; i < records; ++i) old_records.push_back(RandomRecord(random));
+  std::vector<TestRecord> new_records = old_records;
+  EditedPair pair;
+  for (size_t e = 0; e < edit_count; ++e) {
+    const size_t at = random() % (new_records.size() + 1);
+    const unsigned kind = random() % 3;
+    if (kind == 0 && at < new_records.size()) {
+      new_records.erase(new_records.begin() + static_cast<ptrdiff_t>(at));
+      pair.edits += 1;
+    } else if (kind == 1 || at == new_records.size()) {
+      new_records.insert(new_records.begin() + static_cast<ptrdiff_t>(at), RandomRecord(random));
+      pair.edits += 1;
+    } else {
+      new_records[at] = RandomRecord(random);  // a deletion and an insertion
+      pair.edits += 2;
+    }
+  }
+  pair.old_log = BuildTestLog(old_records, /*numbered=*/false);
+  pair.new_log = BuildTestLog(new_records, /*numbered=*/false);
+  return pair;
+}
+
+WalkCheck Compare(const EditedPair& pair, CompareMode mode, const AlignBounds& bounds,
+                  bool& differ) {
+  const SourceOptions options;
+  WalkCheck check(KeysOfLog(pair.old_log, options, mode), KeysOfLog(pair.new_log, options, mode),
+                  mode);
+  MemorySource old_bytes(pair.old_log);
+  MemorySource new_bytes(pair.new_log);
+  RecordSource old_log(old_bytes, options);
+  RecordSource new_log(new_bytes, options);
+  differ = CompareLogs(old_log, new_log, mode, check, bounds).differ;
+  check.Finish();
+  return check;
+}
+
+TEST(DiffPropertyTest, WithinTheBoundsNoMoreEditsThanWereMade) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 150; ++round) {
+    const EditedPair pair = MakePair(random, 1 + random() % 300, random() % 12);
+    for (const CompareMode mode :
+         {CompareMode::kValues, CompareMode::kExact, CompareMode::kCalls}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", mode " +
+                   std::to_string(static_cast<int>(mode)));
+      bool differ = false;
+      const WalkCheck check = Compare(pair, mode, AlignBounds{}, differ);
+      EXPECT_EQ(check.problem(), "");
+      EXPECT_FALSE(check.window_cut());
+      EXPECT_LE(check.deleted() + check.inserted(), pair.edits);
+      EXPECT_EQ(differ, check.deleted() + check.inserted() > 0);
+    }
+  }
+}
+
+// Windows of a few records and a small cost bound: alignments are cut
+// short, and the walk must still meet every record once, in order.
+TEST(DiffPropertyTest, CutAlignmentsStillWalkBothLogsWhole) {
+  std::mt19937 random(77);
+  AlignBounds tight;
+  tight.window_records = 12;
+  tight.max_cost = 3;
+  tight.step_run = 2;
+  bool any_cut = false;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const EditedPair pair = MakePair(random, random() % 120, random() % 40);
+    bool differ = false;
+    const WalkCheck check = Compare(pair, CompareMode::kValues, tight, differ);
+    EXPECT_EQ(check.problem(), "");
+    any_cut |= check.window_cut();
+  }
+  EXPECT_TRUE(any_cut);
+}
+
+// Unrelated logs, far past the cost bound: cut short, but still whole.
+TEST(DiffPropertyTest, UnrelatedLogsAreWalkedWhole) {
+  std::mt19937 random(5);
+  EditedPair pair = MakePair(random, 3000, 0);
+  pair.new_log = MakePair(random, 2500, 0).old_log;
+  AlignBounds bounds;
+  bounds.window_records = 256;
+  bounds.max_cost = 16;
+  bool differ = false;
+  const WalkCheck check = Compare(pair, CompareMode::kValues, bounds, differ);
+  EXPECT_EQ(check.problem(), "");
+  EXPECT_TRUE(check.window_cut());
+  EXPECT_TRUE(differ);
+}
+
+}  // namespace
+}  // namespace callsift::diff

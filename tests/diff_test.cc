@@ -1,0 +1,434 @@
+// callsift-diff on small pairs of logs, run in process: the table of pairs
+// with their statuses and outputs, the text and JSON forms of one change,
+// the options that narrow the comparison, and the command line's errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "call_ordinals.h"
+#include "diff/run_diff.h"
+#include "diff_test_logs.h"
+#include "test_support.h"
+
+namespace callsift::diff {
+namespace {
+
+struct DiffRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Runs callsift-diff on the two logs, written to files, with `options`
+// before them.
+DiffRun RunDiff(const std::vector<uint8_t>& old_log, const std::vector<uint8_t>& new_log,
+                std::vector<std::string> options = {}) {
+  TempDir dir;
+  options.push_back(dir.Write("old.calllog", old_log));
+  options.push_back(dir.Write("new.calllog", new_log));
+  std::vector<const char*> args;
+  for (const std::string& option : options) args.push_back(option.c_str());
+  StringSink out;
+  StringSink err;
+  DiffRun run;
+  run.status = RunCallsiftDiff(args, out, err);
+  run.out = WithoutCarriageReturns(out.text);
+  run.err = err.text;
+  return run;
+}
+
+DiffRun RunDiff(const std::vector<TestRecord>& old_records,
+                const std::vector<TestRecord>& new_records, std::vector<std::string> options = {}) {
+  return RunDiff(BuildTestLog(old_records), BuildTestLog(new_records), std::move(options));
+}
+
+std::vector<TestRecord> Base() {
+  return {Allocate(0x1000),           ReadFile(0xAC, 0x00400000, 0x8000),
+          CreateFile("T:\\save.dat"), Close(0xAC),
+          Allocate(0x2000),           ReadFile(0xB0, 0x00500000, 0x100)};
+}
+
+TEST(DiffTest, TableOfSmallPairs) {
+  struct Case {
+    const char* name;
+    std::vector<TestRecord> old_records;
+    std::vector<TestRecord> new_records;
+    std::vector<std::string> options;
+    int status;
+    std::vector<std::string> in_out;  // texts the output must hold, in order
+  };
+  std::vector<TestRecord> inserted = Base();
+  inserted.insert(inserted.begin() + 3, Allocate(0x3000));
+  std::vector<TestRecord> deleted = Base();
+  deleted.erase(deleted.begin() + 1);
+  std::vector<TestRecord> changed = Base();
+  changed[5] = ReadFile(0xB0, 0x00500000, 0x200);
+  std::vector<TestRecord> moved = Base();
+  std::rotate(moved.begin(), moved.begin() + 2, moved.begin() + 4);
+  std::vector<TestRecord> pointers = Base();
+  pointers[1] = ReadFile(0xAC, 0x00600000, 0x8000, /*io_status=*/0xD0010000);
+  std::vector<TestRecord> handles = Base();
+  handles[1] = ReadFile(0xAD, 0x00400000, 0x8000);
+  std::vector<TestRecord> words = Base();
+  for (TestRecord& record : words) record.word1 += 0x100;
+  words[2].leading = 0x77;
+  std::vector<TestRecord> strings = Base();
+  strings[2] = CreateFile("T:\\load.dat");
+  std::vector<TestRecord> dump = Base();
+  dump[4] = Allocate(0x2001);
+  // Too short for its prototype: two arguments, then the rest as a raw dump.
+  std::vector<TestRecord> short_record = Base();
+  short_record[1].words.clear();
+  short_record[1].raw = {0xAC, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};
+
+  const std::vector<Case> cases = {
+      {"identical", Base(), Base(), {}, 0, {}},
+      {"identical exact", Base(), Base(), {"--compare=exact"}, 0, {}},
+      {"one inserted",
+       Base(),
+       inserted,
+       {},
+       1,
+       {"logs agree for the first 3 records; first difference at OLD record 4 (offset ",
+        "@@ -1,6 +1,7 @@", "\n+", "ExAllocatePool(UnknownArgs=00300000 );\n"}},
+      {"one deleted",
+       Base(),
+       deleted,
+       {},
+       1,
+       {"logs agree for the first 1 record; first difference at OLD record 2", "@@ -1,5 +1,4 @@",
+        "\n-", "NtReadFile(FileHandle=0x000000AC"}},
+      {"one changed argument",
+       Base(),
+       changed,
+       {},
+       1,
+       {"first difference at OLD record 6", "[-Length=0x00000100-]", "{+Length=0x00000200+}"}},
+      {"a moved block", Base(), moved, {}, 1, {"\n-", "NtCreateFile", "\n+"}},
+      {"pointers only, values", Base(), pointers, {}, 0, {}},
+      {"pointers only, exact",
+       Base(),
+       pointers,
+       {"--compare=exact"},
+       1,
+       {"[-pBuffer=0x00400000-]", "{+pIoStatusBlock=0xD0010000+}"}},
+      {"handles only, values", Base(), handles, {}, 0, {}},
+      {"handles only, exact",
+       Base(),
+       handles,
+       {"--compare=exact"},
+       1,
+       {"{+FileHandle=0x000000AD+}"}},
+      {"header words only, values", Base(), words, {}, 0, {}},
+      {"header words only, exact",
+       Base(),
+       words,
+       {"--compare=exact"},
+       1,
+       {"logs differ from the start; first difference at OLD record 1 (offset 0x00000000)"}},
+      {"header words only, calls", Base(), words, {"--compare=calls"}, 0, {}},
+      {"strings differ", Base(), strings, {}, 1, {"\"T:\\save.dat\"", "\"T:\\load.dat\""}},
+      {"strings differ, calls only", Base(), strings, {"--compare=calls"}, 0, {}},
+      {"raw dumps differ",
+       Base(),
+       dump,
+       {},
+       1,
+       {"[-UnknownArgs=00200000 -]", "{+UnknownArgs=01200000 +}"}},
+      {"prototype against a raw dump fallback",
+       Base(),
+       short_record,
+       {},
+       1,
+       {"-0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x000000AC,Event=0x00000000,"
+        "[-pApcRoutine=0x00000000-],[-pApcContext=0x00000000-]",
+        "+0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x000000AC,Event=0x00000000,"
+        "{+UnknownArgs=1234+});"}},
+      {"old empty",
+       {},
+       Base(),
+       {},
+       1,
+       {"logs differ from the start; first difference at OLD end of log (offset 0x00000000), NEW "
+        "record 1",
+        "@@ -0,0 +1,6 @@"}},
+      {"new empty", Base(), {}, {}, 1, {"@@ -1,6 +0,0 @@"}},
+      {"both empty", {}, {}, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiffRun run = RunDiff(c.old_records, c.new_records, c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+    if (c.in_out.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    size_t at = 0;
+    for (const std::string& text : c.in_out) {
+      const size_t found = run.out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "'" << text << "' missing in:\n" << run.out;
+      if (found != std::string::npos) at = found + text.size();
+    }
+  }
+}
+
+// The whole text of one change, so that the form of the output is fixed.
+TEST(DiffTest, TextOfOneChangeWithContext) {
+  std::vector<TestRecord> changed = Base();
+  changed[3] = Close(0xAD);  // a raw dump: its bytes count
+  const DiffRun run = RunDiff(Base(), changed, {"-U", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "logs agree for the first 3 records; first difference at OLD record 4 (offset "
+            "0x000000AF), NEW record 4 (offset 0x000000AF)\n"
+            "@@ -3,3 +3,3 @@ OLD 0x0000004C NEW 0x0000004C\n"
+            " 0x00000003 0x00000100 0x00000103 NtCreateFile(pFileHandle=0xD0001000,"
+            "DesiredAccess=0x80100000(SYNCHRONIZE|GENERIC_READ),pObjectAttributes=0xD0000F00{"
+            "RootDirectory=0x00000000,ObjectName=0xD0000F20{Length=0x000B,MaximumLength=0x000C,"
+            "Buffer=0xD0000F40{\"T:\\save.dat\"}},Attributes=0x00000040(OBJ_CASE_INSENSITIVE)},"
+            "pIoStatusBlock=0xD0000F10,AllocationSize=0x00000000,FileAttributes=0x00000080,"
+            "ShareAccess=0x00000001(FILE_SHARE_READ),CreateDisposition=0x00000001(FILE_OPEN),"
+            "CreateOptions=0x00000060(FILE_SYNCHRONOUS_IO_NONALERT|FILE_NON_DIRECTORY_FILE));\n"
+            "-0x00000004 0x00000100 0x00000104 NtClose([-UnknownArgs=AC000000 -]);\n"
+            "+0x00000004 0x00000100 0x00000104 NtClose({+UnknownArgs=AD000000 +});\n"
+            " 0x00000005 0x00000100 0x00000105 ExAllocatePool(UnknownArgs=00200000 );\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(DiffTest, IdenticalLogsGiveNoOutputInAnyForm) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--format=json"}, {"--stat"}, {"--first"}}) {
+    const DiffRun run = RunDiff(Base(), Base(), options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(DiffTest, JsonOperationsMeetEveryRecordOnce) {
+  std::vector<TestRecord> edited = Base();
+  edited[5] = ReadFile(0xB0, 0x00500000, 0x200);
+  edited.erase(edited.begin() + 1);
+  edited.push_back(Allocate(0x4000));
+  const DiffRun run = RunDiff(Base(), edited, {"--format=json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "{\"op\":\"equal\",\"old_index\":0,\"new_index\":0,\"count\":1}\n"
+            "{\"op\":\"delete\",\"old_index\":1,\"new_index\":1,\"old\":{\"offset\":24,"
+            "\"word1\":2,\"word2\":256,\"leading\":258,\"ordinal\":219,\"call\":\"NtReadFile\","
+            "\"args\":[{\"label\":\"FileHandle\",\"type\":\"ulong\",\"value\":172},{\"label\":"
+            "\"Event\",\"type\":\"ulong\",\"value\":0},{\"label\":\"pApcRoutine\",\"type\":"
+            "\"ulong\",\"value\":0},{\"label\":\"pApcContext\",\"type\":\"ulong\",\"value\":0},"
+            "{\"label\":\"pIoStatusBlock\",\"type\":\"ulong\",\"value\":3489988136},{\"label\":"
+            "\"pBuffer\",\"type\":\"ulong\",\"value\":4194304},{\"label\":\"Length\",\"type\":"
+            "\"ulong\",\"value\":32768},{\"label\":\"pByteOffset\",\"type\":\"ulong\",\"value\":"
+            "3489988096}]}}\n"
+            "{\"op\":\"equal\",\"old_index\":2,\"new_index\":1,\"count\":3}\n"
+            "{\"op\":\"change\",\"old_index\":5,\"new_index\":4,\"old\":{\"offset\":223,"
+            "\"word1\":6,\"word2\":256,\"leading\":262,\"ordinal\":219,\"call\":\"NtReadFile\","
+            "\"args\":[{\"label\":\"FileHandle\",\"type\":\"ulong\",\"value\":176},{\"label\":"
+            "\"Event\",\"type\":\"ulong\",\"value\":0},{\"label\":\"pApcRoutine\",\"type\":"
+            "\"ulong\",\"value\":0},{\"label\":\"pApcContext\",\"type\":\"ulong\",\"value\":0},"
+            "{\"label\":\"pIoStatusBlock\",\"type\":\"ulong\",\"value\":3489988136},{\"label\":"
+            "\"pBuffer\",\"type\":\"ulong\",\"value\":5242880},{\"label\":\"Length\",\"type\":"
+            "\"ulong\",\"value\":256},{\"label\":\"pByteOffset\",\"type\":\"ulong\",\"value\":"
+            "3489988096}]},\"new\":{\"offset\":171,\"word1\":5,\"word2\":256,\"leading\":261,"
+            "\"ordinal\":219,\"call\":\"NtReadFile\",\"args\":[{\"label\":\"FileHandle\",\"type\":"
+            "\"ulong\",\"value\":176},{\"label\":\"Event\",\"type\":\"ulong\",\"value\":0},"
+            "{\"label\":\"pApcRoutine\",\"type\":\"ulong\",\"value\":0},{\"label\":"
+            "\"pApcContext\",\"type\":\"ulong\",\"value\":0},{\"label\":\"pIoStatusBlock\","
+            "\"type\":\"ulong\",\"value\":3489988136},{\"label\":\"pBuffer\",\"type\":\"ulong\","
+            "\"value\":5242880},{\"label\":\"Length\",\"type\":\"ulong\",\"value\":512},"
+            "{\"label\":\"pByteOffset\",\"type\":\"ulong\",\"value\":3489988096}]},"
+            "\"changed\":[[6]]}\n"
+            "{\"op\":\"insert\",\"old_index\":6,\"new_index\":5,\"new\":{\"offset\":223,"
+            "\"word1\":6,\"word2\":256,\"leading\":262,\"ordinal\":14,\"call\":\"ExAllocatePool\","
+            "\"args\":[{\"label\":\"UnknownArgs\",\"type\":\"raw\",\"hex\":\"00400000\"}]}}\n");
+}
+
+TEST(DiffTest, CutAndUnknownEndsAreComparedAsFarAsRead) {
+  const std::vector<uint8_t> whole = BuildTestLog(Base());
+  std::vector<uint8_t> cut = whole;
+  cut.resize(cut.size() - 3);
+
+  DiffRun run = RunDiff(whole, cut);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("@@ -3,4 +3,3 @@"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("callsift-diff: NEW '"), std::string::npos);
+  EXPECT_NE(run.err.find("': the log ends inside the record at offset 0x000000DF; that record "
+                         "is not compared\n"),
+            std::string::npos)
+      << run.err;
+
+  // Cut inside the last record: the records before it agree.
+  const std::vector<TestRecord> base = Base();
+  const std::vector<TestRecord> first_five(base.begin(), base.begin() + 5);
+  std::vector<uint8_t> five_and_cut = BuildTestLog(first_five);
+  five_and_cut.insert(five_and_cut.end(), {1, 0, 0, 0, 2, 0});
+  run = RunDiff(BuildTestLog(first_five), five_and_cut);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("the log ends inside the record"), std::string::npos);
+
+  // A word that is no call ordinal ends OLD behind the same five records.
+  std::vector<uint8_t> unknown = BuildTestLog(first_five);
+  const std::vector<uint8_t> stop = Words({1, 2, 999, 0}).data();
+  unknown.insert(unknown.end(), stop.begin(), stop.end());
+  run = RunDiff(unknown, BuildTestLog(first_five));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("callsift-diff: OLD '"), std::string::npos);
+  EXPECT_NE(run.err.find("0x000003E7 is not a kernel call ordinal (1 to 371); the last 16 bytes "
+                         "of the log are not compared"),
+            std::string::npos)
+      << run.err;
+
+  run = RunDiff(unknown, BuildTestLog(first_five), {"-q"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(DiffTest, LongDumpsAndStringsAreShortenedWithTheirLength) {
+  std::vector<TestRecord> old_records = {Allocate(0), CreateFile(std::string(300, 'a'))};
+  old_records[0].raw = std::vector<uint8_t>(1000, 0x11);
+  std::vector<TestRecord> new_records = {Allocate(0), CreateFile(std::string(300, 'b'))};
+  new_records[0].raw = std::vector<uint8_t>(1000, 0x22);
+  const DiffRun run = RunDiff(old_records, new_records);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("11111111 ...(1,004 bytes)-]"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" 11111111 11111111 "), std::string::npos);
+  EXPECT_EQ(run.out.find(std::string(257, 'a')), std::string::npos);
+  EXPECT_NE(run.out.find("\"" + std::string(256, 'b') + "\"...(300 bytes)}"), std::string::npos);
+  for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LT(end - start, 1200u) << "a line is not shortened";
+  }
+}
+
+TEST(DiffTest, FirstStopsAfterTheFirstHunk) {
+  std::vector<TestRecord> old_records;
+  for (uint32_t i = 0; i < 200; ++i) old_records.push_back(Allocate(i));
+  std::vector<TestRecord> new_records = old_records;
+  new_records[20] = Allocate(0xFFFF);
+  new_records[150] = Allocate(0xEEEE);
+  const DiffRun all = RunDiff(old_records, new_records);
+  const DiffRun first = RunDiff(old_records, new_records, {"--first"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(all.out.find("@@ -148,7 +148,7 @@"), std::string::npos) << all.out;
+  EXPECT_EQ(first.out, all.out.substr(0, all.out.find("@@ -148")));
+  const DiffRun json = RunDiff(old_records, new_records, {"--first", "--format=json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;
+}
+
+TEST(DiffTest, StatCountsEachCallOnBothSides) {
+  std::vector<TestRecord> edited = Base();
+  edited.push_back(Allocate(0x5000));
+  edited.push_back(Allocate(0x6000));
+  edited.erase(edited.begin() + 3);
+  const DiffRun run = RunDiff(Base(), edited, {"--stat"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            " ExAllocatePool | 2 -> 4 +2 ++\n"
+            " NtClose        | 1 -> 0 -1 -\n"
+            " 2 calls differ; 6 records in OLD, 7 in NEW\n");
+  EXPECT_EQ(RunDiff(Base(), Base(), {"--stat"}).out, "");
+}
+
+TEST(DiffTest, NarrowingLeavesCallsOut) {
+  std::vector<TestRecord> edited = Base();
+  edited[0] = Allocate(0x9999);
+  edited[3] = Close(0xEE);
+  EXPECT_EQ(RunDiff(Base(), edited, {"--ignore=ExAllocatePool,NtClose"}).status, 0);
+  EXPECT_EQ(RunDiff(Base(), edited, {"--ignore=ExAllocatePool"}).status, 1);
+  EXPECT_EQ(RunDiff(Base(), edited, {"-e", "NtReadFile,NtCreateFile"}).status, 0);
+  EXPECT_EQ(RunDiff(Base(), edited, {"-e", "!ExAllocatePool,NtClose"}).status, 0);
+  EXPECT_EQ(RunDiff(Base(), edited, {"--strings"}).status, 0);
+  std::vector<TestRecord> renamed = Base();
+  renamed[2] = CreateFile("T:\\other.dat");
+  const DiffRun strings = RunDiff(Base(), renamed, {"--strings", "--format=json"});
+  EXPECT_EQ(strings.status, 1);
+  // Only the one record with a string is compared: the change is at index 0.
+  EXPECT_EQ(strings.out.rfind("{\"op\":\"change\",\"old_index\":0,\"new_index\":0,", 0), 0u)
+      << strings.out;
+}
+
+TEST(DiffTest, BadCommandLinesAndLogsGiveStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{}, "callsift-diff: no logs given\n"},
+      {{"a"}, "callsift-diff: no NEW log given\n"},
+      {{"a", "b", "c"}, "callsift-diff: more than two logs given\n"},
+      {{"-", "-"}, "callsift-diff: OLD and NEW cannot both be standard input\n"},
+      {{"--compare=fuzzy", "a", "b"},
+       "callsift-diff: unknown comparison 'fuzzy' (values, exact or calls)\n"},
+      {{"-U", "1001", "a", "b"},
+       "callsift-diff: -U needs a count of records from 0 to 1000, not '1001'\n"},
+      {{"-U", "x", "a", "b"},
+       "callsift-diff: -U needs a count of records from 0 to 1000, not 'x'\n"},
+      {{"--color=sometimes", "a", "b"},
+       "callsift-diff: unknown colour choice 'sometimes' (auto, always or never)\n"},
+      {{"--ignore=NtClsoe", "a", "b"},
+       "callsift-diff: unknown call 'NtClsoe' in --ignore; did you mean NtClose?\n"},
+      {{"-e", "999", "a", "b"},
+       "callsift-diff: call ordinal 999 in -e is out of range (1 to 371)\n"},
+      {{"--stat", "--format=json", "a", "b"},
+       "callsift-diff: --stat is a text output, not for --format=json\n"},
+      {{"--bogus", "a", "b"}, "callsift-diff: unknown option '--bogus'\n"},
+      {{"/no/such/dir/old.calllog", "/no/such/dir/new.calllog"},
+       "callsift-diff: cannot open '/no/such/dir/old.calllog': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<const char*> args;
+    for (const std::string& arg : c.args) args.push_back(arg.c_str());
+    StringSink out;
+    StringSink err;
+    EXPECT_EQ(RunCallsiftDiff(args, out, err), 2);
+    EXPECT_EQ(out.text, "");
+    EXPECT_EQ(err.text.substr(0, c.err.size()), c.err);
+  }
+}
+
+TEST(DiffTest, HelpAndVersion) {
+  for (const char* option : {"--help", "--version"}) {
+    const char* args[] = {option};
+    StringSink out;
+    StringSink err;
+    EXPECT_EQ(RunCallsiftDiff(args, out, err), 0);
+    EXPECT_EQ(err.text, "");
+    if (std::string_view(option) == "--version") {
+      EXPECT_EQ(out.text, "callsift-diff " CALLSIFT_VERSION "\n");
+    } else {
+      EXPECT_EQ(out.text.rfind("Usage: callsift-diff [OPTION]... OLD NEW\n", 0), 0u);
+      for (const char* name : {"--unified", "--first", "--stat", "--format", "--compare", "--calls",
+                               "--ignore", "--strings", "--color", "--quiet"}) {
+        EXPECT_NE(out.text.find(name), std::string::npos) << name;
+      }
+    }
+  }
+}
+
+TEST(DiffTest, ColorOnlyWhenAsked) {
+  std::vector<TestRecord> changed = Base();
+  changed[5] = ReadFile(0xB0, 0x00500000, 0x200);
+  const DiffRun plain = RunDiff(Base(), changed);
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
+  const DiffRun colored = RunDiff(Base(), changed, {"--color=always"});
+  EXPECT_NE(colored.out.find("\x1b[31m-"), std::string::npos) << colored.out;
+  EXPECT_NE(colored.out.find("\x1b[32m+"), std::string::npos);
+  EXPECT_NE(colored.out.find("\x1b[7mLength=0x00000200\x1b[27m"), std::string::npos);
+  EXPECT_EQ(RunDiff(Base(), changed, {"--color=never"}).out, plain.out);
+}
+
+}  // namespace
+}  // namespace callsift::diff
