@@ -334,8 +334,11 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   ASSERT_TRUE(help.starts_with(kUsageText));
   std::istringstream lines(help.substr(kUsageText.size()));
   // Sample values by the name the help gives them.
-  const std::pair<std::string, const char*> values[] = {
-      {"HEX", "18"}, {"FORMAT", "json"}, {"LIST", "NtClose"}};
+  const std::pair<std::string, const char*> values[] = {{"HEX", "18"},
+                                                        {"FORMAT", "json"},
+                                                        {"LIST", "NtClose"},
+                                                        {"FILE", "report.txt"},
+                                                        {"WHEN", "never"}};
   std::vector<std::string> long_names;
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
@@ -372,9 +375,9 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
       EXPECT_EQ(Parse(args), by_long);
     }
   }
-  EXPECT_EQ(long_names,
-            (std::vector<std::string>{"help", "version", "strings", "offset", "format", "summary",
-                                      "calls", "offsets", "quiet", "no-progress"}));
+  EXPECT_EQ(long_names, (std::vector<std::string>{
+                            "help", "version", "strings", "offset", "format", "summary", "calls",
+                            "offsets", "quiet", "no-progress", "output", "follow", "decompress"}));
 }
 
 TEST(CommandLineTest, CallFilterShowsKnownOrdinalsOnly) {

@@ -62,6 +62,9 @@ enum OptionId : int {
   kStrings = 256,
   kOffsets,
   kNoProgress,
+  kOutput = 'o',
+  kFollow = 'F',
+  kDecompress = 512,
 };
 
 struct OptionInfo {
@@ -83,6 +86,9 @@ constexpr OptionInfo kOptions[] = {
     {"offsets", kOffsets, nullptr, "start each report line with its record's offset"},
     {"quiet", kQuiet, nullptr, "write no notes; errors are still written"},
     {"no-progress", kNoProgress, nullptr, "do not show the progress line"},
+    {"output", kOutput, "FILE", "write the report to FILE instead of standard output"},
+    {"follow", kFollow, nullptr, "keep reading a log that is still being written"},
+    {"decompress", kDecompress, "WHEN", "auto: read gzip and zstd logs (default); never"},
 };
 
 const OptionInfo* FindOption(int id) {
@@ -308,6 +314,20 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
       case kNoProgress:
         options.progress = false;
         break;
+      case kOutput:
+        options.output_path = value;
+        if (options.output_path.empty()) problem = "--output needs a file name";
+        break;
+      case kFollow:
+        options.follow = true;
+        break;
+      case kDecompress:
+        if (std::string_view(value) == "auto" || std::string_view(value) == "never") {
+          options.decompress = std::string_view(value) == "auto";
+        } else {
+          problem = "unknown --decompress value '" + std::string(value) + "' (auto or never)";
+        }
+        break;
     }
     if (value_problem.empty()) value_problem = std::move(problem);
   }
@@ -330,6 +350,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   }
   if (rest.size() == 3) options.strings_only = true;
 
+  if (options.follow && options.log_path == "-") {
+    return {RunOptions(), "--follow needs a log file, not standard input"};
+  }
   if (options.offsets && options.format == ReportFormat::kJson) {
     return {RunOptions(), "--offsets is for the text report, not for --format=json"};
   }

@@ -182,26 +182,31 @@ std::string Hex32(uint64_t value) { return Format("0x%08" PRIX64, value); }
 
 // One sentence on how the run ended.
 std::string EndText(const RunEnd& end) {
-  const uint64_t bytes_read = end.end_offset - end.start_offset;
+  const uint64_t bytes_read = end.earlier_bytes + end.end_offset - end.start_offset;
   const std::string read =
       GroupedNumber(end.loop.records) + (end.loop.records == 1 ? " record and " : " records and ") +
       GroupedNumber(bytes_read) + (bytes_read == 1 ? " byte read" : " bytes read");
+  if (end.interrupted) return "The run was interrupted; " + read + ".";
   switch (end.loop.end) {
     case LoopEnd::kRecordCut:
       return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
              ", which is not counted; " + read + ".";
-    case LoopEnd::kUnknownOrdinal:
-      return "Stopped at offset " + Hex32(end.loop.record_offset) + ": " + Hex32(end.loop.ordinal) +
-             " is not a kernel call ordinal (1 to " + std::to_string(kCallCount) + "); " + read +
-             ", " + GroupedNumber(end.bytes_unread) +
+    case LoopEnd::kUnknownOrdinal: {
+      const std::string where = "Stopped at offset " + Hex32(end.loop.record_offset) + ": " +
+                                Hex32(end.loop.ordinal) + " is not a kernel call ordinal (1 to " +
+                                std::to_string(kCallCount) + "); " + read;
+      if (!end.bytes_unread) return where + "; the rest of the input was not read.";
+      return where + ", " + GroupedNumber(*end.bytes_unread) +
              (end.unread_all_zero ? " bytes left unread, all zero." : " bytes left unread.");
+    }
     default:
       return "The log was read to its end; " + read + ".";
   }
 }
 
-std::string_view EndReason(LoopEnd end) {
-  switch (end) {
+std::string_view EndReason(const RunEnd& end) {
+  if (end.interrupted) return "interrupted";
+  switch (end.loop.end) {
     case LoopEnd::kRecordCut:
       return "record_cut";
     case LoopEnd::kUnknownOrdinal:
@@ -303,17 +308,22 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end) {
   json += std::string(",\"strings_not_listed_estimated\":") +
           (table.unlisted_is_estimate() ? "true" : "false");
   json += ",\"strings_not_listed_occurrences\":" + std::to_string(table.unlisted_occurrences());
-  json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end.loop.end)) + "\"";
-  if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
+  json += ",\"end\":{\"reason\":\"" + std::string(EndReason(end)) + "\"";
+  if (!end.interrupted &&
+      (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal)) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);
   }
   if (end.loop.end == LoopEnd::kUnknownOrdinal) {
+    // Unknown where the rest of a stream was not read.
     json += ",\"ordinal\":" + std::to_string(end.loop.ordinal) +
-            ",\"bytes_unread\":" + std::to_string(end.bytes_unread) +
-            ",\"unread_all_zero\":" + (end.unread_all_zero ? "true" : "false");
+            ",\"bytes_unread\":" + (end.bytes_unread ? std::to_string(*end.bytes_unread) : "null") +
+            ",\"unread_all_zero\":" +
+            (!end.bytes_unread     ? "null"
+             : end.unread_all_zero ? "true"
+                                   : "false");
   }
-  json += "},\"records_read\":" + std::to_string(end.loop.records) +
-          ",\"bytes_read\":" + std::to_string(end.end_offset - end.start_offset) + "}\n";
+  json += "},\"records_read\":" + std::to_string(end.loop.records) + ",\"bytes_read\":" +
+          std::to_string(end.earlier_bytes + end.end_offset - end.start_offset) + "}\n";
   return json;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -137,9 +138,13 @@ struct RunEnd {
   uint64_t start_offset = 0;  // where reading began
   uint64_t end_offset = 0;    // the offset reached
   // For an unknown ordinal: the bytes from that record on, and whether all
-  // of them are zero.
-  uint64_t bytes_unread = 0;
+  // of them are zero; unknown when the rest of a stream was not read.
+  std::optional<uint64_t> bytes_unread;
   bool unread_all_zero = false;
+  // A followed log: the run ended at an interrupt, and the bytes read of the
+  // log's content before it was truncated or replaced.
+  bool interrupted = false;
+  uint64_t earlier_bytes = 0;
 };
 
 // The summary as aligned text, and as one JSON object on one line.
