@@ -381,8 +381,9 @@ std::string HelpText() {
       "--format=json writes one JSON object per record: offset, word1, word2, leading,\n"
       "ordinal, call and args, each argument with label, type and value, names,\n"
       "fields, string or hex; see callsift(1) and callsift-json.schema.json.\n"
-      "Exit status: 0 done; 1 the log could not be opened or read, or the output\n"
-      "not written; 2 a bad command line.\n";
+      "gzip and zstd logs are read as they are; -F ends at Ctrl-C, with status 0.\n"
+      "Exit status: 0 done; 1 the log could not be opened or read (a damaged\n"
+      "compressed log too), or the output not written; 2 a bad command line.\n";
   return text;
 }
 
