@@ -582,6 +582,20 @@ TEST(FollowTest, ATruncatedOrReplacedLogIsReadAgainFromItsStart) {
   EXPECT_EQ(run.err(), note + note);
 }
 
+TEST(FollowTest, AStartOffsetPastTheEndWaitsForTheLogToGrowThere) {
+  const std::vector<uint8_t> log = CloseRecords(1, 3);
+  const size_t record_size = log.size() / 3;
+  TempDir dir;
+  const std::string path = dir.Write("growing.calllog", Slice(log, 0, record_size));
+  LiveRun run({"-F", "-s", "30", path}, false);  // 0x30: the third record
+  Append(path, Slice(log, record_size, log.size()));
+  EXPECT_TRUE(run.ReadLines(1)) << run.out;
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.out, PlainReport(log, {"-s", "30"}));
+  EXPECT_EQ(run.err(), "");
+}
+
 #ifdef CALLSIFT_HAVE_ZLIB
 TEST(FollowTest, ACompressedLogIsReadToItsEndAndNotFollowed) {
   const std::vector<uint8_t> log = BuildDemoLog();

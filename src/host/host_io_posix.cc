@@ -96,7 +96,10 @@ class FollowedFile : public FollowedLog {
   FollowedFile(std::string path, int fd, InputWaitHook* wait_hook)
       : path_(std::move(path)), fd_(fd), wait_hook_(wait_hook) {
     struct stat info {};
-    if (::fstat(fd_, &info) == 0) identity_ = IdentityOf(info);
+    if (::fstat(fd_, &info) == 0) {
+      identity_ = IdentityOf(info);
+      last_size_ = static_cast<uint64_t>(info.st_size);
+    }
 #ifdef __linux__
     // Change notices wake the wait at once; the polling stays, for a file
     // replaced under the same name and for file systems without notices.
@@ -121,6 +124,7 @@ class FollowedFile : public FollowedLog {
       const ssize_t got = ::read(fd_, buffer, size);
       if (got > 0) {
         offset_ += static_cast<uint64_t>(got);
+        read_to_ = offset_;
         return got;
       }
       if (got < 0 && errno != EINTR) {
@@ -157,11 +161,19 @@ class FollowedFile : public FollowedLog {
   // name, in which case reading starts again at the start of the content.
   bool StartedAgain() {
     struct stat info {};
-    if (::fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) < offset_) {
-      ::lseek(fd_, 0, SEEK_SET);
-      offset_ = 0;
-      restarted_ = true;
-      return true;
+    if (::fstat(fd_, &info) == 0) {
+      // Smaller than it was, or than what was read of it; a start offset
+      // past the end is not a shrink.
+      const uint64_t size = static_cast<uint64_t>(info.st_size);
+      const bool shrank = size < last_size_ || size < read_to_;
+      last_size_ = size;
+      if (shrank) {
+        ::lseek(fd_, 0, SEEK_SET);
+        offset_ = 0;
+        read_to_ = 0;
+        restarted_ = true;
+        return true;
+      }
     }
     // A name that is gone for now may come back: keep waiting.
     if (::stat(path_.c_str(), &info) != 0 || IdentityOf(info).SameAs(identity_)) return false;
@@ -169,13 +181,17 @@ class FollowedFile : public FollowedLog {
     if (fd < 0) return false;
     ::close(fd_);
     fd_ = fd;
-    if (::fstat(fd_, &info) == 0) identity_ = IdentityOf(info);
+    if (::fstat(fd_, &info) == 0) {
+      identity_ = IdentityOf(info);
+      last_size_ = static_cast<uint64_t>(info.st_size);
+    }
 #ifdef __linux__
     if (notices_ >= 0) {
       ::inotify_add_watch(notices_, path_.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE);
     }
 #endif
     offset_ = 0;
+    read_to_ = 0;
     restarted_ = true;
     return true;
   }
@@ -198,7 +214,9 @@ class FollowedFile : public FollowedLog {
   int fd_;
   InputWaitHook* wait_hook_;
   FileIdentity identity_;
-  uint64_t offset_ = 0;  // of the next read in the current content
+  uint64_t offset_ = 0;     // of the next read in the current content
+  uint64_t read_to_ = 0;    // the end of what reads gave
+  uint64_t last_size_ = 0;  // the file's size when last looked at
   int notices_ = -1;
   bool following_ = true;
   bool restarted_ = false;

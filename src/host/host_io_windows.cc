@@ -177,7 +177,8 @@ class FollowedFile : public FollowedLog {
       : path_(std::move(path)),
         handle_(handle),
         identity_(IdentityOfHandle(handle)),
-        wait_hook_(wait_hook) {}
+        wait_hook_(wait_hook),
+        last_size_(SizeOf(handle)) {}
   ~FollowedFile() override { ::CloseHandle(handle_); }
   FollowedFile(const FollowedFile&) = delete;
   FollowedFile& operator=(const FollowedFile&) = delete;
@@ -192,6 +193,7 @@ class FollowedFile : public FollowedLog {
       }
       if (got > 0) {
         offset_ += got;
+        read_to_ = offset_;
         return static_cast<ptrdiff_t>(got);
       }
       if (!following_ || InterruptRequested()) return 0;
@@ -222,10 +224,20 @@ class FollowedFile : public FollowedLog {
   void StopFollowing() override { following_ = false; }
 
  private:
-  bool StartedAgain() {
+  static uint64_t SizeOf(HANDLE handle) {
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(handle_, &size) && static_cast<uint64_t>(size.QuadPart) < offset_) {
+    return ::GetFileSizeEx(handle, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+  }
+
+  bool StartedAgain() {
+    // Smaller than it was, or than what was read of it; a start offset past
+    // the end is not a shrink.
+    const uint64_t size = SizeOf(handle_);
+    const bool shrank = size < last_size_ || size < read_to_;
+    last_size_ = size;
+    if (shrank) {
       Seek(0);
+      read_to_ = 0;
       restarted_ = true;
       return true;
     }
@@ -238,7 +250,9 @@ class FollowedFile : public FollowedLog {
     ::CloseHandle(handle_);
     handle_ = named;
     identity_ = IdentityOfHandle(handle_);
+    last_size_ = SizeOf(handle_);
     offset_ = 0;
+    read_to_ = 0;
     restarted_ = true;
     return true;
   }
@@ -247,7 +261,9 @@ class FollowedFile : public FollowedLog {
   HANDLE handle_;
   FileIdentity identity_;
   InputWaitHook* wait_hook_;
+  uint64_t last_size_;  // the file's size when last looked at
   uint64_t offset_ = 0;
+  uint64_t read_to_ = 0;  // the end of what reads gave
   bool following_ = true;
   bool restarted_ = false;
   int error_ = 0;
