@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "compression_fixtures.h"
 #include "decode/decompressing_source.h"
 #include "demo_log.h"
+#include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
 #include "output/output_sink.h"
@@ -266,6 +269,27 @@ TEST(DecompressingSourceTest, AZstdFrameThatNeedsMoreThanAnEightMebibyteWindowIs
 #endif
 
 #endif  // CALLSIFT_HAVE_ZLIB
+
+TEST(CompressedProgressTest, TheLineShowsTheFileReadAndTheLogDecoded) {
+  EXPECT_EQ(CompressedProgressText(12'345'678, 50'100'000, 80'400'000, 1'234, 12.5),
+            "callsift: 12.3 MB of 50.1 MB (24%) read, 80.4 MB of log, 1,234 records, 12.5 MB/s");
+  EXPECT_EQ(CompressedProgressText(12'345'678, std::nullopt, 80'400'000, 0, 0),
+            "callsift: 12.3 MB read, 80.4 MB of log, 0 records, 0.0 MB/s");
+  // The source counts the log; the compressed count is read live.
+  const std::vector<uint8_t> log(3'000'000, 0);
+  MemorySource memory(log);
+  StringSink screen;
+  uint64_t records = 5;
+  uint64_t file_read = 1'000'000;
+  ProgressSource progress(memory, screen, records, std::chrono::milliseconds(0));
+  progress.ShowFileRead(file_read, 2'000'000);
+  std::vector<uint8_t> buffer(2'000'000);
+  ASSERT_EQ(progress.Read(buffer.data(), buffer.size()), 2'000'000);
+  EXPECT_EQ(
+      screen.text.rfind("\rcallsift: 1.0 MB of 2.0 MB (50%) read, 2.0 MB of log, 5 records, ", 0),
+      0u)
+      << screen.text;
+}
 
 TEST(DecompressingSourceTest, ThisBuildSaysWhichStreamsItReads) {
 #ifdef CALLSIFT_HAVE_ZLIB

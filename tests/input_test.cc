@@ -27,6 +27,7 @@
 
 #include "call_ordinals.h"
 #include "compression_fixtures.h"
+#include "decode/decompressing_source.h"
 #include "demo_log.h"
 #include "log_builder.h"
 #include "test_support.h"
@@ -143,6 +144,39 @@ TEST(OutputFileTest, TheReportGoesToTheFileOnlyWhenItCanAndMayBeWritten) {
         break;
     }
   }
+}
+
+TEST(CompressedLogExeTest, ABuildWithoutALibrarySaysHowToDecompressFirst) {
+  struct Case {
+    Compression compression;
+    std::vector<uint8_t> start;  // only the first bytes are looked at
+    std::string message;
+  };
+  const Case cases[] = {
+      {Compression::kGzip,
+       {0x1F, 0x8B, 0x08, 0x00, 1, 2, 3, 4},
+       CanDecompress(Compression::kZstd)
+           ? "is gzip-compressed, and this build of callsift reads zstd only"
+           : "is gzip-compressed, and this build of callsift reads no compressed logs"},
+      {Compression::kZstd,
+       {0x28, 0xB5, 0x2F, 0xFD, 1, 2, 3, 4},
+       CanDecompress(Compression::kGzip)
+           ? "is zstd-compressed, and this build of callsift reads gzip only"
+           : "is zstd-compressed, and this build of callsift reads no compressed logs"},
+  };
+  bool looked = false;
+  for (const Case& c : cases) {
+    if (CanDecompress(c.compression)) continue;
+    looked = true;
+    TempDir dir;
+    const std::string path = dir.Write("log.z", c.start);
+    const ExeRun run = RunCallsiftExe({path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; decompress it first: "), std::string::npos) << run.err;
+  }
+  if (!looked) GTEST_SKIP() << "this build reads both gzip and zstd";
 }
 
 #ifdef CALLSIFT_HAVE_ZLIB

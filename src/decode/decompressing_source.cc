@@ -255,7 +255,7 @@ class ZstdSource : public DecompressingSource {
 
 }  // namespace
 
-std::unique_ptr<DecompressingSource> DecompressingSource::Make(ByteSource& source,
+std::unique_ptr<DecompressingSource> DecompressingSource::Make([[maybe_unused]] ByteSource& source,
                                                                Compression compression) {
   switch (compression) {
     case Compression::kGzip:

@@ -62,6 +62,8 @@ std::string NoDecompressorMessage(const std::string& name, const std::string& pa
   std::string message = name + " is " + tool + "-compressed, and this build of callsift ";
   if (compression == Compression::kZstd && CanDecompress(Compression::kGzip)) {
     message += "reads gzip only";
+  } else if (compression == Compression::kGzip && CanDecompress(Compression::kZstd)) {
+    message += "reads zstd only";
   } else {
     message += "reads no compressed logs";
   }
