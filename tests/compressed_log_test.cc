@@ -57,7 +57,8 @@ struct Decoded {
 
 // The text report of `file` read as callsift reads a log: its kind told by
 // its first bytes, then decompressed when it is compressed.
-Decoded ReportThrough(const std::vector<uint8_t>& file, size_t piece = size_t{1} << 20) {
+Decoded ReportThrough(const std::vector<uint8_t>& file, size_t piece = size_t{1} << 20,
+                      size_t block_size = 4096) {
   TricklingSource raw(file, piece);
   SniffedSource sniffed(raw);
   Decoded decoded;
@@ -71,7 +72,7 @@ Decoded ReportThrough(const std::vector<uint8_t>& file, size_t piece = size_t{1}
     }
   }
   ByteSource& source = decompressor ? static_cast<ByteSource&>(*decompressor) : sniffed;
-  LogReader log(source, 4096);
+  LogReader log(source, block_size);
   StringSink out;
   ReportSettings settings;
   settings.log_has_size = source.size().has_value();
@@ -163,10 +164,17 @@ TEST(DecompressingSourceTest, CompressedLogsReportAsThePlainLogWholeOrInPieces) 
                                  ZstdOf(Slice(log, 700, log.size()))}),
                    Compression::kZstd});
 #endif
+  // Read blocks of 50 bytes end where the first of two members ends, and
+  // blocks of the log's size where the last one does.
+  const struct {
+    size_t piece;
+    size_t block;
+  } reads[] = {{1, 4096}, {13, 7}, {size_t{1} << 20, 50}, {size_t{1} << 20, log.size()}};
   for (const Case& c : cases) {
-    for (const size_t piece : {size_t{1}, size_t{13}, size_t{1} << 20}) {
-      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
-      const Decoded decoded = ReportThrough(c.file, piece);
+    for (const auto [piece, block] : reads) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) + ", blocks of " +
+                   std::to_string(block));
+      const Decoded decoded = ReportThrough(c.file, piece, block);
       EXPECT_EQ(decoded.compression, c.compression);
       EXPECT_EQ(decoded.report, plain);
       EXPECT_EQ(decoded.damage.kind, StreamDamage::Kind::kNone);

@@ -135,6 +135,7 @@ ptrdiff_t DecompressingSource::Read(uint8_t* buffer, size_t size) {
       compressed_read_ += static_cast<uint64_t>(got);
     }
     if (!mid_frame_) {
+      if (input_start_ == input_end_) continue;  // nothing held to start on
       if (!first_frame_) {
         // Behind a whole member or frame.
         if (!StartsAnotherFrame(compression_, input_[input_start_])) {
@@ -149,7 +150,9 @@ ptrdiff_t DecompressingSource::Read(uint8_t* buffer, size_t size) {
     }
     bool frame_ended = false;
     const size_t produced = Decode(buffer, size, frame_ended);
-    output_pending_ = produced == size;
+    // A full output may leave more behind in the decoder, unless its member
+    // or frame ended there.
+    output_pending_ = produced == size && !frame_ended;
     if (frame_ended) mid_frame_ = false;
     decoded_ += produced;
     if (damage_.kind != StreamDamage::Kind::kNone) {
