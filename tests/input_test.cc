@@ -89,10 +89,15 @@ TEST(OutputFileTest, TheReportGoesToTheFileOnlyWhenItCanAndMayBeWritten) {
        2,
        "it is the log itself",
        Expect::kLogUntouched},
+      {"the file on standard input",
+       {"-o", "LOG", "-"},
+       2,
+       "it is the log itself",
+       Expect::kLogUntouched},
       {"a folder that does not exist",
        {"-o", "DIR/none/out.txt", "LOG"},
        1,
-       "cannot write '" + std::string("DIR/none/out.txt") + "': ",
+       "cannot write 'DIR/none/out.txt': ",
        Expect::kNoFile},
       {"a folder", {"-o", "DIR", "LOG"}, 1, "cannot write 'DIR': ", Expect::kNoFile},
       {"a log that does not open",
@@ -115,7 +120,7 @@ TEST(OutputFileTest, TheReportGoesToTheFileOnlyWhenItCanAndMayBeWritten) {
     };
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(path_of(arg));
-    const ExeRun run = RunCallsiftExe(args);
+    const ExeRun run = RunCallsiftExe(args, "", c.args.back() == "-" ? log_path : "");
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, "");
     if (c.message.empty()) {
