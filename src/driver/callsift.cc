@@ -157,6 +157,34 @@ ReportSettings SettingsOf(const RunOptions& options) {
   return settings;
 }
 
+// The log's input as opened: standard input, a followed log or a file.
+struct OpenedLog {
+  std::unique_ptr<ByteSource> file;
+  FollowedLog* followed = nullptr;  // set for --follow
+};
+
+OpenedLog OpenLog(const RunOptions& options, InputWaitHook& live, int& error) {
+  OpenedLog opened;
+  if (options.log_path == "-") {
+    opened.file = OpenStandardInput(&live);
+  } else if (options.follow) {
+    std::unique_ptr<FollowedLog> log = OpenFollowedLog(options.log_path, error, &live);
+    opened.followed = log.get();
+    opened.file = std::move(log);
+  } else {
+    opened.file = OpenLogFile(options.log_path, error, &live);
+  }
+  return opened;
+}
+
+// Whether -o names the log itself, by whatever name.
+bool ReportWouldOverwriteLog(const RunOptions& options) {
+  if (options.output_path.empty()) return false;
+  const FileIdentity log =
+      options.log_path == "-" ? IdentityOfStandardInput() : IdentityOfPath(options.log_path);
+  return log.SameAs(IdentityOfPath(options.output_path));
+}
+
 }  // namespace
 
 int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, OutputSink& err) {
@@ -176,38 +204,25 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     return standard_out.Write(text.data(), text.size()) ? 0 : 1;
   }
 
-  const bool from_standard_input = options.log_path == "-";
   const std::string log_name =
-      from_standard_input ? std::string("standard input") : Quoted(options.log_path);
+      options.log_path == "-" ? std::string("standard input") : Quoted(options.log_path);
   // The log is opened first: a report file is created only for a log that
   // opens, and never over the log itself.
   LiveFlush live;
   int open_error = 0;
-  std::unique_ptr<ByteSource> file;
-  FollowedLog* followed = nullptr;
-  if (from_standard_input) {
-    file = OpenStandardInput(&live);
-  } else if (options.follow) {
-    std::unique_ptr<FollowedLog> log = OpenFollowedLog(options.log_path, open_error, &live);
-    followed = log.get();
-    file = std::move(log);
-  } else {
-    file = OpenLogFile(options.log_path, open_error, &live);
-  }
-  if (!file) {
+  const OpenedLog opened = OpenLog(options, live, open_error);
+  if (!opened.file) {
     WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
     return 1;
   }
-  if (!options.output_path.empty()) {
-    const FileIdentity log_file =
-        from_standard_input ? IdentityOfStandardInput() : IdentityOfPath(options.log_path);
-    if (log_file.SameAs(IdentityOfPath(options.output_path))) {
-      WriteMessage(
-          err, "the report cannot go to " + Quoted(options.output_path) + ": it is the log itself");
-      constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
-      err.Write(kTryHelp.data(), kTryHelp.size());
-      return 2;
-    }
+  const std::unique_ptr<ByteSource>& file = opened.file;
+  FollowedLog* const followed = opened.followed;
+  if (ReportWouldOverwriteLog(options)) {
+    WriteMessage(
+        err, "the report cannot go to " + Quoted(options.output_path) + ": it is the log itself");
+    constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
+    err.Write(kTryHelp.data(), kTryHelp.size());
+    return 2;
   }
   if (followed != nullptr) CatchInterrupts();
 
@@ -285,7 +300,9 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
 
   const RunEnd end = RunReport(log, out, settings);
   if (progress) progress->Clear();
-  if (end.interrupted) return 0;
+  // Ctrl-C ends a followed log as its end would, with everything complete
+  // reported.
+  if (end.interrupted && end.loop.end != LoopEnd::kWriteError) return 0;
   switch (end.loop.end) {
     case LoopEnd::kEndOfLog:
       return 0;
