@@ -96,6 +96,16 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_
   return {bytes.begin() + static_cast<ptrdiff_t>(from), bytes.begin() + static_cast<ptrdiff_t>(to)};
 }
 
+// `bytes` with the bits of `flip` turned over in the byte at `index`.
+std::vector<uint8_t> Flipped(std::vector<uint8_t> bytes, size_t index, uint8_t flip) {
+  if (index >= bytes.size()) {
+    ADD_FAILURE() << "no byte " << index << " to change";
+    return bytes;
+  }
+  bytes[index] ^= flip;
+  return bytes;
+}
+
 TEST(CompressionOfStartTest, KnowsGzipAndZstdByTheirFirstBytes) {
   struct Case {
     std::vector<uint8_t> start;
@@ -191,10 +201,10 @@ TEST(DecompressingSourceTest, DamageEndsTheLogAfterTheRecordsBeforeIt) {
   const std::vector<uint8_t> log = BuildDemoLog();
   const std::string plain = ReportThrough(log).report;
   const std::vector<uint8_t> gzip = GzipOf(log);
-  std::vector<uint8_t> bad_crc = gzip;
-  bad_crc[bad_crc.size() - 6] ^= 0xFF;  // the CRC-32 in the member's trailer
-  std::vector<uint8_t> bad_header = gzip;
-  bad_header[3] = 0xE0;  // reserved flag bits
+  ASSERT_GT(gzip.size(), 18u);
+  // The CRC-32 in the member's trailer, and the reserved flag bits.
+  const std::vector<uint8_t> bad_crc = Flipped(gzip, gzip.size() - 6, 0xFF);
+  const std::vector<uint8_t> bad_header = Flipped(gzip, 3, 0xE0);
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -214,8 +224,7 @@ TEST(DecompressingSourceTest, DamageEndsTheLogAfterTheRecordsBeforeIt) {
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   const std::vector<uint8_t> zstd = ZstdOf(log, /*checksum=*/true);
-  std::vector<uint8_t> bad_checksum = zstd;
-  bad_checksum.back() ^= 0xFF;
+  const std::vector<uint8_t> bad_checksum = Flipped(zstd, zstd.size() - 1, 0xFF);
   cases.push_back(
       {"zstd cut in half", Slice(zstd, 0, zstd.size() / 2), StreamDamage::Kind::kCut, Case::kPart});
   cases.push_back(

@@ -38,15 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kDeadline{20};
 
-// `count` NtClose records, each with header words of its own.
-std::vector<uint8_t> CloseRecords(uint32_t first, uint32_t count) {
-  LogBuilder log;
-  for (uint32_t i = first; i < first + count; ++i) {
-    log.Record(i, 0x10000 + 0x40 * i, kNtClose, 0xF4, Words({0xA8 + 4 * i}));
-  }
-  return log.bytes();
-}
-
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
   return {bytes.begin() + static_cast<ptrdiff_t>(from), bytes.begin() + static_cast<ptrdiff_t>(to)};
 }
@@ -226,7 +217,7 @@ TEST(CompressedLogExeTest, ADamagedStreamReportsTheRecordsBeforeTheDamageAndFail
   const std::string plain = PlainReport(log, {});
   const std::vector<uint8_t> gzip = GzipOf(log);
   std::vector<uint8_t> bad_header = gzip;
-  bad_header[3] = 0xE0;
+  if (bad_header.size() > 3) bad_header[3] = 0xE0;  // reserved flag bits
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -269,6 +260,15 @@ TEST(CompressedLogExeTest, ADamagedStreamReportsTheRecordsBeforeTheDamageAndFail
 #endif  // CALLSIFT_HAVE_ZLIB
 
 #ifndef _WIN32
+
+// `count` NtClose records, each with header words of its own.
+std::vector<uint8_t> CloseRecords(uint32_t first, uint32_t count) {
+  LogBuilder log;
+  for (uint32_t i = first; i < first + count; ++i) {
+    log.Record(i, 0x10000 + 0x40 * i, kNtClose, 0xF4, Words({0xA8 + 4 * i}));
+  }
+  return log.bytes();
+}
 
 // A callsift process fed and read by the test: standard input a pipe the
 // test writes (or /dev/null), standard output a pipe the test reads,
