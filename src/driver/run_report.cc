@@ -41,9 +41,11 @@ LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings
   uint64_t records = result.records;
   while ((result.end == LoopEnd::kEndOfLog || result.end == LoopEnd::kRecordCut) &&
          settings.next_content) {
+    // The reader read so far may be gone once the next one is made.
+    const uint64_t bytes_read = log->offset() - end.start_offset;
     LogReader* next = settings.next_content();
     if (next == nullptr) break;
-    end.earlier_bytes += log->offset() - end.start_offset;
+    end.earlier_bytes += bytes_read;
     end.start_offset = next->offset();
     log = next;
     result = RunRecordLoop(*log, out, options);

@@ -32,7 +32,8 @@ struct ReportSettings {
   // For a followed log: whether the run ended at an interrupt.
   bool (*interrupted)() = nullptr;
   // For a followed log: a reader over the log's new content once the log
-  // was truncated or replaced, null when it was not.
+  // was truncated or replaced, null when it was not. A reader it gave before
+  // is not used again once it gives a new one, and may be gone.
   std::function<LogReader*()> next_content;
 };
 
