@@ -28,6 +28,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # callsift_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies come from the libraries the binary links: libc6 and
+# libstdc++6, and zlib1g and libzstd1 for compressed logs when built with them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The long description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -36,7 +38,8 @@ logger and writes one text line per call: the record's header words and
 leading word, the name of the kernel call, and its arguments decoded from a
 catalogue of the kernel's 371 exports, with flag and enumeration names in
 parentheses, pointed-to structures in braces and strings in double quotes.
-A strings-only mode keeps just the calls that carry strings.
+A strings-only mode keeps just the calls that carry strings. gzip and zstd
+logs are read as they are, and a log still being written can be followed.
 callsift-diff compares two logs record by record, leaving out pointers,
 handles and header words, and shows where they part as a unified diff.")
 # Debian wants the manual page compressed and the licence in the doc folder.

@@ -4,22 +4,29 @@
 // sanitizers' findings it stops on a broken invariant: report text that is
 // not whole lines, a report that depends on the size of the read blocks, the
 // two modes consuming the log differently, a JSON line that does not parse,
-// JSON Lines holding other records than the text report, or a summary whose
-// counts differ from the report's lines per call.
+// JSON Lines holding other records than the text report, a summary whose
+// counts differ from the report's lines per call, or the input compressed
+// with gzip reporting otherwise than the input itself. An input that starts
+// like a gzip or zstd stream is also read as one, for the damage it holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#ifdef CALLSIFT_HAVE_ZLIB
+#include <zlib.h>
+#endif
 #ifdef CALLSIFT_FUZZ_PARSE_JSON
 #include <nlohmann/json.hpp>
 #endif
 
 #include "decode/call_log.h"
-#include "driver/run_report.h"
+#include "decode/decompressing_source.h"
 #include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
@@ -54,6 +61,8 @@ enum Run {
   kStringsOnly,
   kTextWithOffsets,
   kJsonLines,
+  kThroughGzip,
+  kAsCompressed,
   kRunCount
 };
 
@@ -91,6 +100,40 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
     return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
   return RunTextReport(log, line, run == kStringsOnly);
 }
+
+// The report of `file` read as callsift reads a log: decompressed when its
+// first bytes say it is compressed.
+LoopResult ReportDecompressed(std::span<const uint8_t> file, Run run, size_t block_size) {
+  RunState& state = StateOf(run);
+  if (!state.line.Line().empty() || state.line.string_seen) std::abort();
+  state.sink.text.clear();
+  MemorySource memory(file);
+  SniffedSource sniffed(memory);
+  const Compression compression = CompressionOfStart(sniffed.start());
+  std::unique_ptr<DecompressingSource> decompressor;
+  if (compression != Compression::kNone && CanDecompress(compression)) {
+    decompressor = DecompressingSource::Make(sniffed, compression);
+  }
+  LogReader log(decompressor ? static_cast<ByteSource&>(*decompressor) : sniffed, block_size);
+  return RunTextReport(log, state.line, false);
+}
+
+#ifdef CALLSIFT_HAVE_ZLIB
+// One gzip member holding `bytes`, at the fastest level.
+std::vector<uint8_t> Gzip(std::span<const uint8_t> bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 1, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+#endif
 
 // Records per call in the summary of the input.
 std::map<std::string_view, uint64_t> SummaryCounts(std::span<const uint8_t> bytes) {
@@ -176,5 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   CheckJsonAndSummary(bytes);
+#ifdef CALLSIFT_HAVE_ZLIB
+  const LoopResult through_gzip = ReportDecompressed(Gzip(bytes), kThroughGzip, 9);
+  if (StateOf(kThroughGzip).sink.text != StateOf(kNormalSmallBlocks).sink.text ||
+      through_gzip.end != normal.end || through_gzip.record_offset != normal.record_offset) {
+    std::abort();
+  }
+#endif
+  ReportDecompressed(bytes, kAsCompressed, 9);
   return 0;
 }

@@ -553,7 +553,8 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   std::istringstream lines(help.substr(kUsageText.size()));
   // Sample values by the name the help gives them.
   const std::pair<std::string, const char*> values[] = {
-      {"HEX", "18"}, {"FORMAT", "json"}, {"LIST", "NtClose"}, {"PART", "calls"}};
+      {"HEX", "18"},         {"FORMAT", "json"}, {"LIST", "NtClose"},
+      {"PART", "calls"},     {"FILE", "report.txt"}, {"WHEN", "never"}};
   std::vector<std::string> long_names;
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
@@ -609,7 +610,8 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   }
   EXPECT_EQ(long_names, (std::vector<std::string>{"help", "version", "list-calls", "strings",
                                                   "offset", "format", "summary", "calls", "offsets",
-                                                  "quiet", "no-progress"}));
+                                                  "quiet", "no-progress", "output", "follow",
+                                                  "decompress"}));
 }
 
 TEST(CommandLineTest, CallFilterShowsKnownOrdinalsOnly) {

@@ -10,7 +10,7 @@ built_exe=$2
 sample=$3
 version=$4
 
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file groff man gzip; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file groff man gzip ldd; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (tools/setup-test-machine installs it)"
     exit 77
@@ -38,6 +38,12 @@ grep -qx "Version: $version" "$work/control" || fail "package version: $(cat "$w
 grep -Eq '^Section: (utils|devel)$' "$work/control" || fail "section: $(cat "$work/control")"
 grep -Eq '^Depends: .*libc6' "$work/control" || fail "no library dependencies: $(cat "$work/control")"
 grep -q '^ .*call log' "$work/control" || fail "no long description: $(cat "$work/control")"
+# The libraries of compressed logs that the build links are dependencies too.
+for pair in libz.so:zlib1g libzstd.so:libzstd1; do
+  if ldd "$built_exe" | grep -q "${pair%%:*}"; then
+    grep -Eq "^Depends: .*${pair#*:}" "$work/control" || fail "no ${pair#*:} dependency: $(cat "$work/control")"
+  fi
+done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

@@ -57,5 +57,27 @@ TEST(ReportLineTest, AFailedWriteIsReported) {
   EXPECT_FALSE(line.Flush());
 }
 
+TEST(ReportLineTest, WriteFinishedHandsOnWholeLinesOnceAndLeavesTheLineBeingBuilt) {
+  StringSink sink;
+  ReportLine line(sink);
+  EXPECT_FALSE(line.HasUnwritten());
+  line.AppendText("first\n");
+  ASSERT_TRUE(line.KeepLine());
+  line.AppendText("second\n");
+  ASSERT_TRUE(line.KeepLine());
+  line.AppendText("half of a th");  // a record still being read
+  EXPECT_TRUE(line.HasUnwritten());
+  ASSERT_TRUE(line.WriteFinished());
+  EXPECT_EQ(sink.text, "first\nsecond\n");
+  EXPECT_FALSE(line.HasUnwritten());
+  EXPECT_EQ(line.Line(), "half of a th");
+  ASSERT_TRUE(line.WriteFinished());  // nothing new
+  EXPECT_EQ(sink.text, "first\nsecond\n");
+  line.AppendText("ird\n");
+  ASSERT_TRUE(line.KeepLine());
+  ASSERT_TRUE(line.Flush());
+  EXPECT_EQ(sink.text, "first\nsecond\nhalf of a third\n");
+}
+
 }  // namespace
 }  // namespace callsift

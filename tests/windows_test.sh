@@ -10,7 +10,8 @@
 #          the same report byte for byte but for CR LF line ends, the same
 #          messages and the same exit status;
 #       3. logs at paths in Latin, Greek and Japanese letters;
-#       4. the zip: its files, no DLL beyond Windows' own, its callsift.exe
+#       4. a gzip log, a report file (-o) and a followed log (--follow);
+#       5. the zip: its files, no DLL beyond Windows' own, its callsift.exe
 #          reporting as the built one does, and its callsift-diff.exe
 #          comparing two generated logs as the Linux one does.
 set -eu
@@ -160,6 +161,37 @@ for name in "Ünïcödé.calllog" "αβγ.calllog" "日本語 folder/Ünïcödé
 done
 compare "Ünïcödé αβγ 日本語 missing.calllog"
 compare "日本語 folder"
+
+echo "windows-test: gzip logs, -o and --follow"
+# A gzip log reads as the plain one; the report file of -o holds the report
+# with CR LF line ends.
+gzip -c "$work/demo.calllog" >"$work/demo.calllog.gz"
+compare demo.calllog.gz
+compare demo.calllog
+cp "$work/linux.out" "$work/plain.out"
+run_both -o report.txt demo.calllog
+LC_ALL=C sed 's/$/\r/' "$work/plain.out" | cmp -s - "$work/report.txt" ||
+  fail "callsift -o report.txt: the file is not the report with CR LF line ends"
+# --follow notices growth by polling: the log's first record, then the rest
+# appended while callsift runs. Every wait has a deadline of 30 s.
+lines_of() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
+wait_for_lines() {
+  tries=0
+  while [ "$(lines_of "$work/follow.out")" -lt "$1" ] && [ "$tries" -lt 300 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+head -c 20 "$work/demo.calllog" >"$work/follow.calllog"
+(cd "$work" && exec "$wine" "$win/callsift.exe" -F follow.calllog >follow.out 2>follow.err) &
+follower=$!
+wait_for_lines 1
+tail -c +21 "$work/demo.calllog" >>"$work/follow.calllog"
+wait_for_lines "$(lines_of "$work/plain.out")"
+kill "$follower" 2>/dev/null || true
+wait "$follower" 2>/dev/null || true
+LC_ALL=C sed 's/$/\r/' "$work/plain.out" | cmp -s - "$work/follow.out" ||
+  fail "callsift -F: the followed log's report is not the whole report ($(lines_of "$work/follow.out") lines)"
 
 echo "windows-test: the zip"
 zip_name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig.cmake")

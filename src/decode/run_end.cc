@@ -24,18 +24,23 @@ std::string NotAnOrdinal(uint32_t ordinal) {
 }  // namespace
 
 std::string RunEndSentence(const RunEnd& end) {
-  const uint64_t bytes_read = end.end_offset - end.start_offset;
+  const uint64_t bytes_read = end.earlier_bytes + end.end_offset - end.start_offset;
   const std::string read =
       GroupedNumber(end.loop.records) + (end.loop.records == 1 ? " record and " : " records and ") +
       GroupedNumber(bytes_read) + (bytes_read == 1 ? " byte read" : " bytes read");
+  if (end.interrupted) return "The run was interrupted; " + read + ".";
   switch (end.loop.end) {
     case LoopEnd::kRecordCut:
       return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
              ", which is not counted; " + read + ".";
-    case LoopEnd::kUnknownOrdinal:
-      return "Stopped at offset " + Hex32(end.loop.record_offset) + ": " +
-             NotAnOrdinal(end.loop.ordinal) + "; " + read + ", " + GroupedNumber(end.bytes_unread) +
+    case LoopEnd::kUnknownOrdinal: {
+      const std::string where = "Stopped at offset " + Hex32(end.loop.record_offset) + ": " +
+                                NotAnOrdinal(end.loop.ordinal) + "; " + read;
+      // A stream (or a compressed log) is not read on: it may never end.
+      if (!end.bytes_unread) return where + "; the rest of the input was not read.";
+      return where + ", " + GroupedNumber(*end.bytes_unread) +
              (end.unread_all_zero ? " bytes left unread, all zero." : " bytes left unread.");
+    }
     default:
       return "The log was read to its end; " + read + ".";
   }
@@ -45,7 +50,10 @@ std::string RunEndNote(const RunEnd& end) {
   switch (end.loop.end) {
     case LoopEnd::kUnknownOrdinal: {
       const std::string where = "stopped at offset " + Hex32(end.loop.record_offset) + ": ";
-      const std::string rest = GroupedNumber(end.bytes_unread);
+      if (!end.bytes_unread) {
+        return where + NotAnOrdinal(end.loop.ordinal) + "; the rest of the input was not read";
+      }
+      const std::string rest = GroupedNumber(*end.bytes_unread);
       if (end.unread_all_zero) {
         return where + "the last " + rest + " bytes of the log are all zero and are not reported";
       }
@@ -60,8 +68,9 @@ std::string RunEndNote(const RunEnd& end) {
   }
 }
 
-std::string_view RunEndReason(LoopEnd end) {
-  switch (end) {
+std::string_view RunEndReason(const RunEnd& end) {
+  if (end.interrupted) return "interrupted";
+  switch (end.loop.end) {
     case LoopEnd::kRecordCut:
       return "record_cut";
     case LoopEnd::kUnknownOrdinal:

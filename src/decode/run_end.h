@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,13 @@ struct RunEnd {
   uint64_t start_offset = 0;  // where reading began
   uint64_t end_offset = 0;    // the offset reached
   // For an unknown ordinal: the bytes from that record on, and whether all
-  // of them are zero.
-  uint64_t bytes_unread = 0;
+  // of them are zero; unknown when the rest of a stream was not read.
+  std::optional<uint64_t> bytes_unread;
   bool unread_all_zero = false;
+  // A followed log: the run ended at an interrupt, and the bytes read of the
+  // log's content before it was truncated or replaced.
+  bool interrupted = false;
+  uint64_t earlier_bytes = 0;
 };
 
 // One sentence on how the run ended and how much was read, for the summary:
@@ -48,7 +53,7 @@ std::string RunEndSentence(const RunEnd& end);
 std::string RunEndNote(const RunEnd& end);
 
 // The reason word of the summary's JSON: "end_of_log", "record_cut",
-// "unknown_ordinal".
-std::string_view RunEndReason(LoopEnd end);
+// "unknown_ordinal", "interrupted".
+std::string_view RunEndReason(const RunEnd& end);
 
 }  // namespace callsift

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "decode/call_log.h"
 #include "decode/grouped_number.h"
 #include "decode/run_end.h"
+#include "decode/decompressing_source.h"
 #include "driver/command_line.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
@@ -26,6 +28,86 @@ void WriteMessage(OutputSink& err, const std::string& message) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string_view CompressionName(Compression compression) {
+  return compression == Compression::kZstd ? "zstd" : "gzip";
+}
+
+// The message for a compressed log that this build has no library for.
+std::string NoDecompressorMessage(const std::string& name, const std::string& path,
+                                  Compression compression) {
+  const std::string tool = compression == Compression::kZstd ? "zstd" : "gzip";
+  const std::string first = "; decompress it first: " + tool + " -dc " +
+                            (path == "-" ? std::string() : path + " ") + "| callsift -";
+  std::string message = name + " is " + tool + "-compressed, and this build of callsift ";
+  if (compression == Compression::kZstd && CanDecompress(Compression::kGzip)) {
+    message += "reads gzip only";
+  } else if (compression == Compression::kGzip && CanDecompress(Compression::kZstd)) {
+    message += "reads zstd only";
+  } else {
+    message += "reads no compressed logs";
+  }
+#ifndef _WIN32
+  message += compression == Compression::kZstd ? " (built without libzstd-dev)"
+                                               : " (built without zlib1g-dev)";
+#endif
+  return message + first;
+}
+
+// The message for a compressed log that could not be read to its end.
+std::string DamageMessage(const std::string& name, const std::string& path, Compression compression,
+                          const StreamDamage& damage) {
+  const std::string kind(CompressionName(compression));
+  const std::string where = "byte " + GroupedNumber(damage.compressed_offset) + " of the file, " +
+                            GroupedNumber(damage.log_offset) + " bytes into the log";
+  const std::string before = "; the records before it are reported";
+  switch (damage.kind) {
+    case StreamDamage::Kind::kCut:
+      return name + ": the " + kind + " stream is cut short at " + where + before;
+    case StreamDamage::Kind::kWindowTooLarge:
+      return name + ": a zstd frame at " + where +
+             " needs a window over 8 MiB, more than callsift gives; decompress it first: "
+             "zstd -dc --long=31 " +
+             (path == "-" ? std::string() : path + " ") + "| callsift -";
+    case StreamDamage::Kind::kTrailingGarbage:
+      return name + ": the bytes from " + where + " are not another " + kind +
+             (compression == Compression::kZstd ? " frame" : " member") + before;
+    case StreamDamage::Kind::kCorrupt:
+    case StreamDamage::Kind::kNone:
+      break;
+  }
+  std::string message = name + ": the " + kind + " stream is damaged at " + where + before;
+  if (damage.log_offset == 0) {
+    message +=
+        "; a plain log that starts like a " + kind + " stream is read with --decompress=never";
+  }
+  return message;
+}
+
+// Shows the report written so far when the log's input falls idle: at once
+// when the last showing is kEvery ago, and otherwise once the input has
+// stayed idle that long, so that a fast producer's records cost no write of
+// their own and a slow one's show within moments.
+class LiveFlush : public InputWaitHook {
+ public:
+  static constexpr std::chrono::milliseconds kEvery{50};
+
+  int MillisecondsUntilFlush() override {
+    if (line == nullptr || !line->HasUnwritten()) return -1;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - last_flush_);
+    return since >= kEvery ? 0 : static_cast<int>((kEvery - since).count());
+  }
+  void Flush() override {
+    if (line != nullptr) line->WriteFinished();
+    last_flush_ = std::chrono::steady_clock::now();
+  }
+
+  ReportLine* line = nullptr;  // set while a text or JSON report runs
+
+ private:
+  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+};
 
 // How long a run lasts before its progress line appears, so that short runs
 // never show one. The environment variable CALLSIFT_PROGRESS_AFTER_MS sets
@@ -59,7 +141,8 @@ std::string OffsetBeyondEndNote(const RunOptions& options, const RunEnd& end,
 // The report goes where a person will read it later or nowhere: a file, or
 // the null device. The progress line is for such runs; beside a report that
 // a terminal shows or another program reads, it would only be in the way.
-bool ReportGoesToAFile(const OutputSink& out) {
+bool ReportGoesToAFile(const OutputSink& out, bool into_output_file) {
+  if (into_output_file) return true;
   if (&out != &StandardOutput()) return false;
   const StreamTarget target = TargetOf(HostStream::kOutput);
   return target == StreamTarget::kFile || target == StreamTarget::kNullDevice;
@@ -81,9 +164,37 @@ ReportSettings SettingsOf(const RunOptions& options) {
   return settings;
 }
 
+// The log's input as opened: standard input, a followed log or a file.
+struct OpenedLog {
+  std::unique_ptr<ByteSource> file;
+  FollowedLog* followed = nullptr;  // set for --follow
+};
+
+OpenedLog OpenLog(const RunOptions& options, InputWaitHook& live, int& error) {
+  OpenedLog opened;
+  if (options.log_path == "-") {
+    opened.file = OpenStandardInput(&live);
+  } else if (options.follow) {
+    std::unique_ptr<FollowedLog> log = OpenFollowedLog(options.log_path, error, &live);
+    opened.followed = log.get();
+    opened.file = std::move(log);
+  } else {
+    opened.file = OpenLogFile(options.log_path, error, &live);
+  }
+  return opened;
+}
+
+// Whether -o names the log itself, by whatever name.
+bool ReportWouldOverwriteLog(const RunOptions& options) {
+  if (options.output_path.empty()) return false;
+  const FileIdentity log =
+      options.log_path == "-" ? IdentityOfStandardInput() : IdentityOfPath(options.log_path);
+  return log.SameAs(IdentityOfPath(options.output_path));
+}
+
 }  // namespace
 
-int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
+int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, OutputSink& err) {
   const CommandLine command_line = ParseCommandLine(args);
   if (!command_line.error.empty()) {
     WriteMessage(err, command_line.error);
@@ -92,56 +203,130 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
     return 2;
   }
   const RunOptions& options = command_line.options;
-  if (options.show_usage) return out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
+  if (options.show_usage) {
+    return standard_out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
+  }
   if (options.show_help || options.show_version) {
     const std::string text = options.show_help ? HelpText() : VersionText();
-    return out.Write(text.data(), text.size()) ? 0 : 1;
+    return standard_out.Write(text.data(), text.size()) ? 0 : 1;
   }
   if (options.list_calls) {
     const std::string text = options.format == ReportFormat::kJson
                                  ? CallListJson(options.calls)
                                  : CallListText(options.calls, kTextLineEnd);
-    if (out.Write(text.data(), text.size())) return 0;
+    if (standard_out.Write(text.data(), text.size())) return 0;
     WriteMessage(err, std::string("cannot write the list: ") +
-                          (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+                          (standard_out.error() != 0 ? std::strerror(standard_out.error())
+                                                     : "write failed"));
     return 1;
   }
   if (!command_line.note.empty() && !options.quiet) WriteMessage(err, command_line.note);
 
+  const std::string log_name =
+      options.log_path == "-" ? std::string("standard input") : Quoted(options.log_path);
+  // The log is opened first: a report file is created only for a log that
+  // opens, and never over the log itself.
+  LiveFlush live;
   int open_error = 0;
-  const bool from_standard_input = options.log_path == "-";
-  const std::unique_ptr<ByteSource> file =
-      from_standard_input ? OpenStandardInput() : OpenLogFile(options.log_path, open_error);
-  if (!file) {
+  const OpenedLog opened = OpenLog(options, live, open_error);
+  if (!opened.file) {
     WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
     return 1;
   }
+  const std::unique_ptr<ByteSource>& file = opened.file;
+  FollowedLog* const followed = opened.followed;
+  if (ReportWouldOverwriteLog(options)) {
+    WriteMessage(
+        err, "the report cannot go to " + Quoted(options.output_path) + ": it is the log itself");
+    constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
+    err.Write(kTryHelp.data(), kTryHelp.size());
+    return 2;
+  }
+  if (followed != nullptr) CatchInterrupts();
+
+  // What the log is, from its first bytes.
+  SniffedSource sniffed(*file);
+  const Compression compression =
+      options.decompress ? CompressionOfStart(sniffed.start()) : Compression::kNone;
+  if (!CanDecompress(compression)) {
+    WriteMessage(err, NoDecompressorMessage(log_name, options.log_path, compression));
+    return 1;
+  }
+  std::unique_ptr<DecompressingSource> decompressor;
+  if (compression != Compression::kNone) {
+    decompressor = DecompressingSource::Make(sniffed, compression);
+    if (followed != nullptr) {
+      followed->StopFollowing();
+      if (!options.quiet) {
+        WriteMessage(err, log_name + " is " + std::string(CompressionName(compression)) +
+                              "-compressed: it is read to its current end and not followed");
+      }
+    }
+  }
+  ByteSource& source = decompressor ? static_cast<ByteSource&>(*decompressor) : sniffed;
+
+  std::unique_ptr<OutputSink> output_file;
+  if (!options.output_path.empty()) {
+    int create_error = 0;
+    output_file = CreateOutputFile(options.output_path, create_error);
+    if (!output_file) {
+      WriteMessage(
+          err, "cannot write " + Quoted(options.output_path) + ": " + std::strerror(create_error));
+      return 1;
+    }
+  }
+  OutputSink& out = output_file ? *output_file : standard_out;
+
   ReportSettings settings = SettingsOf(options);
   settings.text.line_end = kTextLineEnd;
   // On a terminal, control bytes in strings could drive the terminal itself.
   const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
   settings.text.escape_controls = out_on_terminal;
+  settings.log_has_size = source.size().has_value();
+  settings.live_line = &live.line;
 
   // A report that goes to a file shows its progress on the terminal of
   // standard error, when there is one; an interrupt then erases the line.
   uint64_t records_so_far = 0;
   std::optional<ProgressSource> progress;
-  if (options.progress && ReportGoesToAFile(out) && &err == &StandardError() &&
+  if (options.progress && ReportGoesToAFile(out, output_file != nullptr) && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
-    progress.emplace(*file, err, records_so_far, ProgressDelay());
-    progress->WatchErase(SetInterruptText);
+    progress.emplace(source, err, records_so_far, ProgressDelay());
+    // A followed log ends cleanly at an interrupt, and erases the line then.
+    if (followed == nullptr) progress->WatchErase(SetInterruptText);
+    if (decompressor) progress->ShowFileRead(decompressor->compressed_bytes_read(), file->size());
     settings.records_so_far = &records_so_far;
   }
-  LogReader log(progress ? static_cast<ByteSource&>(*progress) : *file);
+  ByteSource& read_from = progress ? static_cast<ByteSource&>(*progress) : source;
+  LogReader log(read_from);
   // A negative offset cannot be applied: the log is read from its first byte.
   if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
   const uint64_t offset_reached = log.offset();
 
+  // A followed log that is truncated or replaced is read again from the
+  // start of its new content, with offsets from there.
+  std::unique_ptr<LogReader> restarted;
+  if (followed != nullptr) {
+    settings.interrupted = &InterruptRequested;
+    settings.next_content = [&]() -> LogReader* {
+      if (!followed->TakeRestart()) return nullptr;
+      if (!options.quiet) {
+        if (progress) progress->Clear();
+        WriteMessage(err, log_name + " was truncated or replaced; reading it again from its start");
+      }
+      restarted = std::make_unique<LogReader>(read_from);
+      return restarted.get();
+    };
+  }
+
   const RunEnd end = RunReport(log, out, settings);
   if (progress) progress->Clear();
+  // Ctrl-C ends a followed log as its end would, with everything complete
+  // reported.
+  if (end.interrupted && end.loop.end != LoopEnd::kWriteError) return 0;
   switch (end.loop.end) {
     case LoopEnd::kEndOfLog:
-      if (const std::string note = OffsetBeyondEndNote(options, end, file->size(), offset_reached);
+      if (const std::string note = OffsetBeyondEndNote(options, end, source.size(), offset_reached);
           !note.empty() && !options.quiet) {
         WriteMessage(err, note);
       }
@@ -151,15 +336,19 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
       if (!options.quiet) WriteMessage(err, RunEndNote(end));
       return 0;
     case LoopEnd::kReadError:
-      WriteMessage(err, "cannot read " +
-                            (from_standard_input ? std::string("standard input")
-                                                 : Quoted(options.log_path)) +
-                            ": " + std::strerror(log.error()));
+      if (decompressor && decompressor->damage().kind != StreamDamage::Kind::kNone) {
+        WriteMessage(
+            err, DamageMessage(log_name, options.log_path, compression, decompressor->damage()));
+        return 1;
+      }
+      WriteMessage(err, "cannot read " + log_name + ": " + std::strerror(source.error()));
       return 1;
     case LoopEnd::kWriteError:
       break;
   }
-  WriteMessage(err, std::string("cannot write the report: ") +
+  const std::string what =
+      options.output_path.empty() ? std::string("the report") : Quoted(options.output_path);
+  WriteMessage(err, "cannot write " + what + ": " +
                         (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
   return 1;
 }

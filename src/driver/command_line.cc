@@ -44,6 +44,9 @@ enum OptionId : int {
   kOffsets,
   kNoProgress,
   kListCalls,
+  kOutput = 'o',
+  kFollow = 'F',
+  kDecompress = 512,
 };
 
 // How an option takes a value.
@@ -83,6 +86,11 @@ constexpr OptionInfo kOptions[] = {
     {"offsets", kOffsets, nullptr, Value::kNone, "start each report line with its record's offset"},
     {"quiet", kQuiet, nullptr, Value::kNone, "write no notes; errors are still written"},
     {"no-progress", kNoProgress, nullptr, Value::kNone, "do not show the progress line"},
+    {"output", kOutput, "FILE", Value::kRequired,
+     "write the report to FILE instead of standard output"},
+    {"follow", kFollow, nullptr, Value::kNone, "keep reading a log that is still being written"},
+    {"decompress", kDecompress, "WHEN", Value::kRequired,
+     "auto: read gzip and zstd logs (default); never"},
 };
 
 const OptionInfo* FindOption(int id) {
@@ -297,6 +305,20 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
       case kNoProgress:
         options.progress = false;
         break;
+      case kOutput:
+        options.output_path = value;
+        if (options.output_path.empty()) problem = "--output needs a file name";
+        break;
+      case kFollow:
+        options.follow = true;
+        break;
+      case kDecompress:
+        if (std::string_view(value) == "auto" || std::string_view(value) == "never") {
+          options.decompress = std::string_view(value) == "auto";
+        } else {
+          problem = "unknown --decompress value '" + std::string(value) + "' (auto or never)";
+        }
+        break;
     }
     if (value_problem.empty()) value_problem = std::move(problem);
   }
@@ -327,6 +349,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   if (rest.size() == 3) options.strings_only = true;
   result.note = OptionAfterLogNote(rest.subspan(1));
 
+  if (options.follow && options.log_path == "-") {
+    return {RunOptions(), "--follow needs a log file, not standard input"};
+  }
   if (options.offsets && options.format == ReportFormat::kJson) {
     return {RunOptions(), "--offsets is for the text report, not for --format=json"};
   }
@@ -360,8 +385,9 @@ std::string HelpText() {
       "--format=json writes one JSON object per record: offset, word1, word2, leading,\n"
       "ordinal, call and args, each argument with label, type and value, names,\n"
       "fields, string or hex; see callsift(1) and callsift-json.schema.json.\n"
-      "Exit status: 0 done; 1 the log could not be opened or read, or the output\n"
-      "not written; 2 a bad command line.\n";
+      "gzip and zstd logs are read as they are; -F ends at Ctrl-C, with status 0.\n"
+      "Exit status: 0 done; 1 the log could not be opened or read (a damaged\n"
+      "compressed log too), or the output not written; 2 a bad command line.\n";
   return text;
 }
 

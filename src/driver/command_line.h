@@ -39,6 +39,10 @@ struct RunOptions {
   bool offsets = false;  // text report lines start with the record's byte offset
   bool quiet = false;    // no notes; errors are still written
   bool progress = true;
+  // Input and output.
+  bool decompress = true;   // gzip and zstd logs are recognised and read
+  bool follow = false;      // keep reading a log that is still being written
+  std::string output_path;  // the report goes here; empty for standard output
 };
 
 struct CommandLine {

@@ -17,20 +17,36 @@ std::string Megabytes(uint64_t bytes) {
   return text;
 }
 
-}  // namespace
-
-std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
-                         double megabytes_per_second, std::string_view program) {
-  std::string text(program);
-  text += ": " + Megabytes(offset);
+// "12.3 MB of 268.4 MB (4%)", or "12.3 MB" when the size is not known.
+std::string HowFar(uint64_t offset, std::optional<uint64_t> size) {
+  std::string text = Megabytes(offset);
   if (size.has_value()) {
     const int per_cent =
         offset >= *size ? 100 : static_cast<int>(100.0 * static_cast<double>(offset) / *size);
     text += " of " + Megabytes(*size) + " (" + std::to_string(per_cent) + "%)";
   }
+  return text;
+}
+
+// ", 123,456 records, 310.5 MB/s".
+std::string RecordsAndRate(uint64_t records, double megabytes_per_second) {
   char rate[32];
   std::snprintf(rate, sizeof rate, ", %.1f MB/s", megabytes_per_second);
-  return text + ", " + GroupedNumber(records) + " records" + rate;
+  return ", " + GroupedNumber(records) + " records" + rate;
+}
+
+}  // namespace
+
+std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
+                         double megabytes_per_second, std::string_view program) {
+  return std::string(program) + ": " + HowFar(offset, size) + RecordsAndRate(records, megabytes_per_second);
+}
+
+std::string CompressedProgressText(uint64_t file_offset, std::optional<uint64_t> file_size,
+                                   uint64_t log_offset, uint64_t records,
+                                   double megabytes_per_second) {
+  return "callsift: " + HowFar(file_offset, file_size) + " read, " + Megabytes(log_offset) +
+         " of log" + RecordsAndRate(records, megabytes_per_second);
 }
 
 ProgressSource::ProgressSource(ByteSource& source, OutputSink& screen, const uint64_t& records,
@@ -57,7 +73,9 @@ ptrdiff_t ProgressSource::Read(uint8_t* buffer, size_t size) {
   const double rate = seconds > 0 ? static_cast<double>(bytes_read_) / 1e6 / seconds : 0;
   // Back to the start of the line, the new text, and the old text's rest erased.
   std::string line = "\r";
-  line += ProgressText(offset_, size_, records_, rate, program_);
+  line += file_bytes_read_ != nullptr
+              ? CompressedProgressText(*file_bytes_read_, file_size_, offset_, records_, rate)
+              : ProgressText(offset_, size_, records_, rate, program_);
   line += "\x1b[K";
   // Told before the line is drawn, so that it is never on the screen unknown.
   if (!shown_ && watch_erase_ != nullptr) watch_erase_(kErase);

@@ -20,6 +20,14 @@ namespace callsift {
 std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
                          double megabytes_per_second, std::string_view program = "callsift");
 
+// The line for a compressed log: "callsift: 12.3 MB of 50.1 MB (24%) read,
+// 80.4 MB of log, 123,456 records, 310.5 MB/s", with how far into the
+// compressed file the reading is and how much log that made; the rate is
+// that of the log.
+std::string CompressedProgressText(uint64_t file_offset, std::optional<uint64_t> file_size,
+                                   uint64_t log_offset, uint64_t records,
+                                   double megabytes_per_second);
+
 // Reads through another source and keeps the progress line on `screen` up to
 // date. The check rides on the reader's block reads, so it costs one clock
 // reading per block. The line appears only once the run has lasted `delay`,
@@ -36,6 +44,13 @@ class ProgressSource : public ByteSource {
   bool Seek(uint64_t offset) override;
   int error() const override { return source_.error(); }
   std::optional<uint64_t> size() const override { return size_; }
+
+  // For a source that decompresses a file: the live count of the file's
+  // bytes read, and the file's size when it is known, for the line.
+  void ShowFileRead(const uint64_t& file_bytes_read, std::optional<uint64_t> file_size) {
+    file_bytes_read_ = &file_bytes_read;
+    file_size_ = file_size;
+  }
 
   // Erases the line when it is shown; the cursor is then at the start of an
   // empty line, ready for a message.
@@ -61,6 +76,8 @@ class ProgressSource : public ByteSource {
   uint64_t bytes_read_ = 0;  // bytes actually read, for the rate
   bool shown_ = false;
   EraseWatcher watch_erase_ = nullptr;
+  const uint64_t* file_bytes_read_ = nullptr;
+  std::optional<uint64_t> file_size_;
 };
 
 }  // namespace callsift

@@ -13,15 +13,21 @@ namespace callsift {
 
 namespace {
 
-// Where and how the loop stopped; at an unknown ordinal, reads the rest of
-// the log to tell how much was left and whether all of it was zero.
-void NoteEnd(LogReader& log, const LoopResult& result, RunEnd& end) {
+// Where and how the loop stopped; at an unknown ordinal in a log that has a
+// size, reads the rest of the log to tell how much was left and whether all
+// of it was zero. A stream is left where it is: it may never end.
+void NoteEnd(LogReader& log, const LoopResult& result, const ReportSettings& settings,
+             RunEnd& end) {
   end.loop = result;
   end.end_offset = log.offset();
+  if (result.end == LoopEnd::kEndOfLog || result.end == LoopEnd::kRecordCut) {
+    end.interrupted = settings.interrupted != nullptr && settings.interrupted();
+  }
   if (result.end != LoopEnd::kUnknownOrdinal) return;
   // The header words of the record with the unknown ordinal belong to the
   // bytes left unread, however many of them the loop had looked at.
   end.end_offset = result.record_offset;
+  if (!settings.log_has_size) return;
   bool all_zero = false;
   log.DrainRest(all_zero);
   end.bytes_unread = log.offset() - result.record_offset;
@@ -29,10 +35,35 @@ void NoteEnd(LogReader& log, const LoopResult& result, RunEnd& end) {
   if (log.error() != 0) end.loop.end = LoopEnd::kReadError;
 }
 
-void RunSummary(LogReader& log, OutputSink& out, const ReportSettings& settings,
+// The record loop over the log, and over its new content each time a
+// followed log starts again; `log` is left at the reader last read.
+template <RecordOutput Output>
+LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings,
+                    const LoopOptions& options, RunEnd& end) {
+  LoopResult result = RunRecordLoop(*log, out, options);
+  uint64_t records = result.records;
+  while ((result.end == LoopEnd::kEndOfLog || result.end == LoopEnd::kRecordCut) &&
+         settings.next_content) {
+    // The reader read so far may be gone once the next one is made.
+    const uint64_t bytes_read = log->offset() - end.start_offset;
+    LogReader* next = settings.next_content();
+    if (next == nullptr) break;
+    end.earlier_bytes += bytes_read;
+    end.start_offset = next->offset();
+    log = next;
+    result = RunRecordLoop(*log, out, options);
+    records += result.records;
+  }
+  result.records = records;
+  return result;
+}
+
+void RunSummary(LogReader& first, OutputSink& out, const ReportSettings& settings,
                 const LoopOptions& options, RunEnd& end) {
   SummaryOutput summary(settings.strings_only);
-  NoteEnd(log, RunRecordLoop(log, summary, options), end);
+  LogReader* log = &first;
+  const LoopResult result = RunLoops(log, summary, settings, options, end);
+  NoteEnd(*log, result, settings, end);
   if (end.loop.end == LoopEnd::kReadError) return;
   const std::string text = settings.kind == OutputKind::kSummaryJson
                                ? SummaryJson(summary, end, settings.summary_tables)
@@ -52,18 +83,21 @@ RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings
     return end;
   }
   ReportLine line(out);
+  if (settings.live_line != nullptr) *settings.live_line = &line;
+  LogReader* reader = &log;
   LoopResult result;
   if (settings.kind == OutputKind::kJson) {
     JsonOutput json(line, settings.strings_only);
-    result = RunRecordLoop(log, json, options);
+    result = RunLoops(reader, json, settings, options, end);
   } else if (settings.strings_only) {
     TextOutput<true> text(line, settings.text);
-    result = RunRecordLoop(log, text, options);
+    result = RunLoops(reader, text, settings, options, end);
   } else {
     TextOutput<false> text(line, settings.text);
-    result = RunRecordLoop(log, text, options);
+    result = RunLoops(reader, text, settings, options, end);
   }
-  NoteEnd(log, result, end);
+  if (settings.live_line != nullptr) *settings.live_line = nullptr;
+  NoteEnd(*reader, result, settings, end);
   return end;
 }
 

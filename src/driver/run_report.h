@@ -2,6 +2,8 @@
 // or a summary.
 #pragma once
 
+#include <functional>
+
 #include "decode/call_filter.h"
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
@@ -25,11 +27,25 @@ struct ReportSettings {
   uint64_t* records_so_far = nullptr;
   // Hands runs of whole records to the output (see LoopOptions::fast_path).
   bool fast_path = true;
+  // When set, shows the line buffer of the text or JSON report while the run
+  // lasts, so that finished lines can be written out while the input is idle.
+  ReportLine** live_line = nullptr;
+  // Whether the log has a size, as a regular file has. Only then is the rest
+  // read after an unknown ordinal, to tell how much was left: a stream may
+  // never end.
+  bool log_has_size = true;
+  // For a followed log: whether the run ended at an interrupt.
+  bool (*interrupted)() = nullptr;
+  // For a followed log: a reader over the log's new content once the log
+  // was truncated or replaced, null when it was not. A reader it gave before
+  // is not used again once it gives a new one, and may be gone.
+  std::function<LogReader*()> next_content;
 };
 
 // Reads the log from the reader's position on and writes the chosen output
-// to `out`. When the run stops at an unknown ordinal, the rest of the log is
-// read to say how much was left and whether it was all zero.
+// to `out`. When the run stops at an unknown ordinal in a log that has a
+// size, the rest of the log is read to say how much was left and whether it
+// was all zero.
 RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings);
 
 // The text report of every record from the reader's position on, into

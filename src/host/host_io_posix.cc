@@ -1,13 +1,20 @@
 // The host layer on Linux and other POSIX systems: file descriptors.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <string>
+#include <utility>
 
 #include "host/host_io.h"
 
@@ -17,10 +24,33 @@ namespace {
 
 static_assert(sizeof(off_t) >= 8, "logs over 4 GiB need 64-bit file offsets");
 
+// Set by the handler of SIGINT and SIGTERM once CatchInterrupts has run.
+volatile std::sig_atomic_t interrupt_requested = 0;
+
+extern "C" void NoteInterrupt(int) { interrupt_requested = 1; }
+
+// Before a read of `fd` that would wait, lets `hook` show the output it
+// holds: at once when it is due, or once the input has stayed idle until it
+// is due.
+void BeforeWait(int fd, InputWaitHook& hook) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, 0) != 0) return;  // bytes (or the end) are there
+  const int due_in = hook.MillisecondsUntilFlush();
+  if (due_in < 0) return;
+  if (due_in > 0 && ::poll(&ready, 1, due_in) != 0) return;
+  hook.Flush();
+}
+
 // Reads an open file descriptor, which it closes when it owns it.
 class FdSource : public ByteSource {
  public:
-  FdSource(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  FdSource(int fd, bool owned, InputWaitHook* wait_hook = nullptr) : fd_(fd), owned_(owned) {
+    struct stat info {};
+    // A regular file never waits.
+    if (wait_hook != nullptr && ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+      wait_hook_ = wait_hook;
+    }
+  }
   ~FdSource() override {
     if (owned_) ::close(fd_);
   }
@@ -29,6 +59,7 @@ class FdSource : public ByteSource {
 
   ptrdiff_t Read(uint8_t* buffer, size_t size) override {
     if (size > SSIZE_MAX) size = SSIZE_MAX;
+    if (wait_hook_ != nullptr) BeforeWait(fd_, *wait_hook_);
     for (;;) {
       const ssize_t got = ::read(fd_, buffer, size);
       if (got >= 0) return got;
@@ -51,13 +82,158 @@ class FdSource : public ByteSource {
  private:
   int fd_;
   bool owned_;
+  InputWaitHook* wait_hook_ = nullptr;
+  int error_ = 0;
+};
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// A growing log file, read to its end again and again. See FollowedLog.
+class FollowedFile : public FollowedLog {
+ public:
+  static constexpr int kPollMilliseconds = 200;
+
+  FollowedFile(std::string path, int fd, InputWaitHook* wait_hook)
+      : path_(std::move(path)), fd_(fd), wait_hook_(wait_hook) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) {
+      identity_ = IdentityOf(info);
+      last_size_ = static_cast<uint64_t>(info.st_size);
+    }
+#ifdef __linux__
+    // Change notices wake the wait at once; the polling stays, for a file
+    // replaced under the same name and for file systems without notices.
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices_ >= 0 &&
+        ::inotify_add_watch(notices_, path_.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) < 0) {
+      ::close(notices_);
+      notices_ = -1;
+    }
+#endif
+  }
+  ~FollowedFile() override {
+    ::close(fd_);
+    if (notices_ >= 0) ::close(notices_);
+  }
+  FollowedFile(const FollowedFile&) = delete;
+  FollowedFile& operator=(const FollowedFile&) = delete;
+
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    if (size > SSIZE_MAX) size = SSIZE_MAX;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, size);
+      if (got > 0) {
+        offset_ += static_cast<uint64_t>(got);
+        read_to_ = offset_;
+        return got;
+      }
+      if (got < 0 && errno != EINTR) {
+        error_ = errno;
+        return -1;
+      }
+      if (got < 0) continue;
+      if (!following_ || interrupt_requested != 0) return 0;
+      if (StartedAgain()) return 0;
+      if (wait_hook_ != nullptr && wait_hook_->MillisecondsUntilFlush() >= 0) wait_hook_->Flush();
+      WaitForChange();
+    }
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(INT64_MAX) ||
+        ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return false;
+    }
+    offset_ = offset;
+    return true;
+  }
+  int error() const override { return error_; }
+  // The size keeps changing: the rest of a followed log is never counted.
+  std::optional<uint64_t> size() const override { return std::nullopt; }
+  bool TakeRestart() override {
+    const bool restarted = restarted_;
+    restarted_ = false;
+    return restarted;
+  }
+  void StopFollowing() override { following_ = false; }
+
+ private:
+  // At the end of the file: whether it shrank or another file took its
+  // name, in which case reading starts again at the start of the content.
+  bool StartedAgain() {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) {
+      // Smaller than it was, or than what was read of it; a start offset
+      // past the end is not a shrink.
+      const uint64_t size = static_cast<uint64_t>(info.st_size);
+      const bool shrank = size < last_size_ || size < read_to_;
+      last_size_ = size;
+      if (shrank) {
+        ::lseek(fd_, 0, SEEK_SET);
+        offset_ = 0;
+        read_to_ = 0;
+        restarted_ = true;
+        return true;
+      }
+    }
+    // A name that is gone for now may come back: keep waiting.
+    if (::stat(path_.c_str(), &info) != 0 || IdentityOf(info).SameAs(identity_)) return false;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd_);
+    fd_ = fd;
+    if (::fstat(fd_, &info) == 0) {
+      identity_ = IdentityOf(info);
+      last_size_ = static_cast<uint64_t>(info.st_size);
+    }
+#ifdef __linux__
+    if (notices_ >= 0) {
+      ::inotify_add_watch(notices_, path_.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE);
+    }
+#endif
+    offset_ = 0;
+    read_to_ = 0;
+    restarted_ = true;
+    return true;
+  }
+
+  // Waits for a change notice or the next poll. A signal ends the wait early.
+  void WaitForChange() {
+    if (notices_ < 0) {
+      ::poll(nullptr, 0, kPollMilliseconds);
+      return;
+    }
+    pollfd notice{notices_, POLLIN, 0};
+    if (::poll(&notice, 1, kPollMilliseconds) > 0) {
+      alignas(inotify_event) char events[4096];
+      while (::read(notices_, events, sizeof events) > 0) {
+      }
+    }
+  }
+
+  std::string path_;
+  int fd_;
+  InputWaitHook* wait_hook_;
+  FileIdentity identity_;
+  uint64_t offset_ = 0;     // of the next read in the current content
+  uint64_t read_to_ = 0;    // the end of what reads gave
+  uint64_t last_size_ = 0;  // the file's size when last looked at
+  int notices_ = -1;
+  bool following_ = true;
+  bool restarted_ = false;
   int error_ = 0;
 };
 
 // Writes to an open file descriptor, retrying short writes.
 class FdSink : public OutputSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit FdSink(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+  ~FdSink() override {
+    if (owned_) ::close(fd_);
+  }
+  FdSink(const FdSink&) = delete;
+  FdSink& operator=(const FdSink&) = delete;
   bool Write(const char* data, size_t size) override {
     if (error_ != 0) return false;
     while (size > 0) {
@@ -76,6 +252,7 @@ class FdSink : public OutputSink {
 
  private:
   int fd_;
+  bool owned_;
   int error_ = 0;
 };
 
@@ -117,25 +294,73 @@ void TakeOverInterrupts() {
   }
 }
 
-}  // namespace
-
-std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error) {
-  const int fd = ::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens a log for reading; fails with EISDIR for a directory.
+int OpenForReading(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
-    return nullptr;
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return nullptr;
+    return -1;
   }
-  return std::make_unique<FdSource>(fd, true);
+  return fd;
 }
 
-std::unique_ptr<ByteSource> OpenStandardInput() {
-  return std::make_unique<FdSource>(STDIN_FILENO, false);
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error,
+                                        InputWaitHook* wait_hook) {
+  const int fd = OpenForReading(utf8_path, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdSource>(fd, true, wait_hook);
+}
+
+std::unique_ptr<ByteSource> OpenStandardInput(InputWaitHook* wait_hook) {
+  return std::make_unique<FdSource>(STDIN_FILENO, false, wait_hook);
+}
+
+std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& error,
+                                             InputWaitHook* wait_hook) {
+  const int fd = OpenForReading(utf8_path, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FollowedFile>(utf8_path, fd, wait_hook);
+}
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = NoteInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait in progress ends, so that the interrupt is seen.
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InterruptRequested() { return interrupt_requested != 0; }
+
+FileIdentity IdentityOfPath(const std::string& utf8_path) {
+  struct stat info {};
+  if (::stat(utf8_path.c_str(), &info) != 0) return {};
+  return IdentityOf(info);
+}
+
+FileIdentity IdentityOfStandardInput() {
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) != 0) return {};
+  return IdentityOf(info);
+}
+
+std::unique_ptr<OutputSink> CreateOutputFile(const std::string& utf8_path, int& error) {
+  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::make_unique<FdSink>(fd, true);
 }
 
 OutputSink& StandardOutput() {

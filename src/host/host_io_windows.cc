@@ -16,6 +16,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "host/host_io.h"
 #include "host/utf8_text.h"
@@ -53,10 +56,51 @@ bool IsConsole(HANDLE handle) {
 // Reads a C runtime descriptor in binary mode, which it closes when it owns
 // it. Only a file on disk seeks: the runtime's seek on a pipe or a console
 // does not fail reliably.
+// Set once CatchInterrupts' handler saw Ctrl-C, Ctrl-Break or a close.
+volatile LONG interrupt_requested = 0;
+
+BOOL WINAPI NoteInterrupt(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      ::InterlockedExchange(&interrupt_requested, 1);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Whether a pipe holds bytes to read, or has ended (which a read then says).
+bool PipeReady(HANDLE pipe) {
+  DWORD available = 0;
+  return !::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+}
+
+// Before a read of `pipe` that would wait, lets `hook` show the output it
+// holds: at once when it is due, or once the pipe has stayed idle until it
+// is due. Windows has no wait on an anonymous pipe with a time limit, so the
+// pipe is looked at every few milliseconds meanwhile.
+void BeforeWait(HANDLE pipe, InputWaitHook& hook) {
+  if (PipeReady(pipe)) return;
+  int due_in = hook.MillisecondsUntilFlush();
+  if (due_in < 0) return;
+  while (due_in > 0) {
+    const int step = due_in < 5 ? due_in : 5;
+    ::Sleep(static_cast<DWORD>(step));
+    if (PipeReady(pipe)) return;
+    due_in -= step;
+  }
+  hook.Flush();
+}
+
 class CrtSource : public ByteSource {
  public:
-  CrtSource(int fd, bool owned)
-      : fd_(fd), owned_(owned), seekable_(::GetFileType(HandleOf(fd)) == FILE_TYPE_DISK) {}
+  CrtSource(int fd, bool owned, InputWaitHook* wait_hook = nullptr)
+      : fd_(fd),
+        owned_(owned),
+        seekable_(::GetFileType(HandleOf(fd)) == FILE_TYPE_DISK),
+        wait_hook_(::GetFileType(HandleOf(fd)) == FILE_TYPE_PIPE ? wait_hook : nullptr) {}
   ~CrtSource() override {
     if (owned_) ::_close(fd_);
   }
@@ -64,6 +108,7 @@ class CrtSource : public ByteSource {
   CrtSource& operator=(const CrtSource&) = delete;
 
   ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    if (wait_hook_ != nullptr) BeforeWait(HandleOf(fd_), *wait_hook_);
     const int got = ::_read(fd_, buffer, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
     if (got >= 0) return got;
     error_ = errno;
@@ -84,6 +129,144 @@ class CrtSource : public ByteSource {
   int fd_;
   bool owned_;
   bool seekable_;
+  InputWaitHook* wait_hook_;
+  int error_ = 0;
+};
+
+FileIdentity IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+      !::GetFileInformationByHandle(handle, &info)) {
+    return {};
+  }
+  return {true, info.dwVolumeSerialNumber,
+          uint64_t{info.nFileIndexHigh} << 32 | uint64_t{info.nFileIndexLow}};
+}
+
+// Opens a file for reading with every kind of sharing, so that the program
+// writing a followed log may also rename or replace it.
+HANDLE OpenShared(const std::wstring& path, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+// The errno that a failed open stands for.
+int ErrnoOfOpenError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// A growing log file, read to its end again and again; it is polled, as
+// Windows has no cheap change notice for one file. See FollowedLog.
+class FollowedFile : public FollowedLog {
+ public:
+  static constexpr DWORD kPollMilliseconds = 200;
+
+  FollowedFile(std::wstring path, HANDLE handle, InputWaitHook* wait_hook)
+      : path_(std::move(path)),
+        handle_(handle),
+        identity_(IdentityOfHandle(handle)),
+        wait_hook_(wait_hook),
+        last_size_(SizeOf(handle)) {}
+  ~FollowedFile() override { ::CloseHandle(handle_); }
+  FollowedFile(const FollowedFile&) = delete;
+  FollowedFile& operator=(const FollowedFile&) = delete;
+
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    for (;;) {
+      DWORD got = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, DWORD{1} << 30));
+      if (!::ReadFile(handle_, buffer, chunk, &got, nullptr)) {
+        error_ = EIO;
+        return -1;
+      }
+      if (got > 0) {
+        offset_ += got;
+        read_to_ = offset_;
+        return static_cast<ptrdiff_t>(got);
+      }
+      if (!following_ || InterruptRequested()) return 0;
+      if (StartedAgain()) return 0;
+      if (wait_hook_ != nullptr && wait_hook_->MillisecondsUntilFlush() >= 0) wait_hook_->Flush();
+      for (DWORD waited = 0; waited < kPollMilliseconds && !InterruptRequested(); waited += 20) {
+        ::Sleep(20);
+      }
+    }
+  }
+  bool Seek(uint64_t offset) override {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(std::min<uint64_t>(offset, INT64_MAX));
+    if (offset > static_cast<uint64_t>(INT64_MAX) ||
+        !::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
+      return false;
+    }
+    offset_ = offset;
+    return true;
+  }
+  int error() const override { return error_; }
+  std::optional<uint64_t> size() const override { return std::nullopt; }
+  bool TakeRestart() override {
+    const bool restarted = restarted_;
+    restarted_ = false;
+    return restarted;
+  }
+  void StopFollowing() override { following_ = false; }
+
+ private:
+  static uint64_t SizeOf(HANDLE handle) {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(handle, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+  }
+
+  bool StartedAgain() {
+    // Smaller than it was, or than what was read of it; a start offset past
+    // the end is not a shrink.
+    const uint64_t size = SizeOf(handle_);
+    const bool shrank = size < last_size_ || size < read_to_;
+    last_size_ = size;
+    if (shrank) {
+      Seek(0);
+      read_to_ = 0;
+      restarted_ = true;
+      return true;
+    }
+    HANDLE named = OpenShared(path_);
+    if (named == INVALID_HANDLE_VALUE) return false;  // gone for now: keep waiting
+    if (IdentityOfHandle(named).SameAs(identity_)) {
+      ::CloseHandle(named);
+      return false;
+    }
+    ::CloseHandle(handle_);
+    handle_ = named;
+    identity_ = IdentityOfHandle(handle_);
+    last_size_ = SizeOf(handle_);
+    offset_ = 0;
+    read_to_ = 0;
+    restarted_ = true;
+    return true;
+  }
+
+  std::wstring path_;
+  HANDLE handle_;
+  FileIdentity identity_;
+  InputWaitHook* wait_hook_;
+  uint64_t last_size_;  // the file's size when last looked at
+  uint64_t offset_ = 0;
+  uint64_t read_to_ = 0;  // the end of what reads gave
+  bool following_ = true;
+  bool restarted_ = false;
   int error_ = 0;
 };
 
@@ -112,6 +295,13 @@ class StandardSink : public OutputSink {
  public:
   explicit StandardSink(DWORD which)
       : handle_(::GetStdHandle(which)), console_(IsConsole(handle_)) {}
+  // A file of the sink's own, which it closes.
+  explicit StandardSink(HANDLE file) : handle_(file), console_(false), owned_(true) {}
+  ~StandardSink() override {
+    if (owned_) ::CloseHandle(handle_);
+  }
+  StandardSink(const StandardSink&) = delete;
+  StandardSink& operator=(const StandardSink&) = delete;
   bool Write(const char* data, size_t size) override {
     if (error_ != 0) return false;
     return console_ ? WriteConsoleText(data, size) : WriteBytes(data, size);
@@ -160,6 +350,7 @@ class StandardSink : public OutputSink {
 
   HANDLE handle_;
   bool console_;
+  bool owned_ = false;
   std::string pending_;
   int error_ = 0;
 };
@@ -190,7 +381,8 @@ BOOL WINAPI OnConsoleInterrupt(DWORD event) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error) {
+std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error,
+                                        InputWaitHook* wait_hook) {
   const std::wstring path = WideFromUtf8(utf8_path);
   const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
@@ -209,12 +401,65 @@ std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error
     ::_close(fd);
     return nullptr;
   }
-  return std::make_unique<CrtSource>(fd, true);
+  return std::make_unique<CrtSource>(fd, true, wait_hook);
 }
 
-std::unique_ptr<ByteSource> OpenStandardInput() {
+std::unique_ptr<ByteSource> OpenStandardInput(InputWaitHook* wait_hook) {
   ::_setmode(0, _O_BINARY);
-  return std::make_unique<CrtSource>(0, false);
+  return std::make_unique<CrtSource>(0, false, wait_hook);
+}
+
+std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& error,
+                                             InputWaitHook* wait_hook) {
+  // Opened as OpenLogFile opens it first, for the same errors on a folder.
+  std::unique_ptr<ByteSource> check = OpenLogFile(utf8_path, error);
+  if (!check) return nullptr;
+  check.reset();
+  std::wstring path = WideFromUtf8(utf8_path);
+  const HANDLE handle = OpenShared(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = ErrnoOfOpenError(::GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<FollowedFile>(std::move(path), handle, wait_hook);
+}
+
+void CatchInterrupts() { ::SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
+
+bool InterruptRequested() { return interrupt_requested != 0; }
+
+FileIdentity IdentityOfPath(const std::string& utf8_path) {
+  // Backup semantics: a folder opens too, and has an identity.
+  const HANDLE handle = ::CreateFileW(WideFromUtf8(utf8_path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity identity = IdentityOfHandle(handle);
+  ::CloseHandle(handle);
+  return identity;
+}
+
+FileIdentity IdentityOfStandardInput() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || ::GetFileType(input) != FILE_TYPE_DISK) return {};
+  return IdentityOfHandle(input);
+}
+
+std::unique_ptr<OutputSink> CreateOutputFile(const std::string& utf8_path, int& error) {
+  const std::wstring path = WideFromUtf8(utf8_path);
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = ErrnoOfOpenError(::GetLastError());
+    // Windows refuses to open a folder as a file with "access denied".
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = EISDIR;
+    }
+    return nullptr;
+  }
+  return std::make_unique<StandardSink>(file);
 }
 
 OutputSink& StandardOutput() {

@@ -13,7 +13,10 @@ ReportLine::ReportLine(OutputSink& sink)
     : sink_(sink), data_(new char[kStartCapacity + kScribbleRoom]), capacity_(kStartCapacity) {}
 
 bool ReportLine::Flush() {
-  if (committed_ > 0 && !sink_failed_) sink_failed_ = !sink_.Write(data_.get(), committed_);
+  if (committed_ > written_ && !sink_failed_) {
+    sink_failed_ = !sink_.Write(data_.get() + written_, committed_ - written_);
+  }
+  written_ = 0;
   // Keep the line under construction, if any, at the front.
   const size_t pending = size_ - committed_;
   if (pending > 0) std::memmove(data_.get(), data_.get() + committed_, pending);
@@ -26,6 +29,14 @@ bool ReportLine::Flush() {
     data_ = std::move(smaller);
     capacity_ = kStartCapacity;
   }
+  return !sink_failed_;
+}
+
+bool ReportLine::WriteFinished() {
+  if (committed_ > written_ && !sink_failed_) {
+    sink_failed_ = !sink_.Write(data_.get() + written_, committed_ - written_);
+  }
+  written_ = committed_;
   return !sink_failed_;
 }
 

@@ -126,6 +126,13 @@ class ReportLine {
   // Hands every finished line to the sink. False when the sink failed.
   bool Flush();
 
+  // Hands the finished lines not yet written to the sink where they lie,
+  // and leaves the line under construction alone, so that it may be called
+  // in the middle of a record: for showing the report while the log's input
+  // is idle. False when the sink failed.
+  bool WriteFinished();
+  bool HasUnwritten() const { return committed_ > written_; }
+
   // The text of the line under construction.
   std::string_view Line() const { return {data_.get() + committed_, size_ - committed_}; }
 
@@ -135,6 +142,7 @@ class ReportLine {
   OutputSink& sink_;
   std::unique_ptr<char[]> data_;
   size_t capacity_;
+  size_t written_ = 0;    // end of the finished lines already handed to the sink
   size_t committed_ = 0;  // end of the finished lines
   size_t size_ = 0;       // end of the line under construction
   bool sink_failed_ = false;

@@ -45,17 +45,22 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, Summary
     json +=
         ",\"strings_not_listed_occurrences\":" + std::to_string(table.unlisted_occurrences()) + ",";
   }
-  json += "\"end\":{\"reason\":\"" + std::string(RunEndReason(end.loop.end)) + "\"";
-  if (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal) {
+  json += "\"end\":{\"reason\":\"" + std::string(RunEndReason(end)) + "\"";
+  if (!end.interrupted &&
+      (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal)) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);
   }
   if (end.loop.end == LoopEnd::kUnknownOrdinal) {
+    // Unknown where the rest of a stream was not read.
     json += ",\"ordinal\":" + std::to_string(end.loop.ordinal) +
-            ",\"bytes_unread\":" + std::to_string(end.bytes_unread) +
-            ",\"unread_all_zero\":" + (end.unread_all_zero ? "true" : "false");
+            ",\"bytes_unread\":" + (end.bytes_unread ? std::to_string(*end.bytes_unread) : "null") +
+            ",\"unread_all_zero\":" +
+            (!end.bytes_unread     ? "null"
+             : end.unread_all_zero ? "true"
+                                   : "false");
   }
-  json += "},\"records_read\":" + std::to_string(end.loop.records) +
-          ",\"bytes_read\":" + std::to_string(end.end_offset - end.start_offset) + "}\n";
+  json += "},\"records_read\":" + std::to_string(end.loop.records) + ",\"bytes_read\":" +
+          std::to_string(end.earlier_bytes + end.end_offset - end.start_offset) + "}\n";
   return json;
 }
 
