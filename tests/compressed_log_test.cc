@@ -130,9 +130,10 @@ TEST(SniffedSourceTest, HandsTheFirstBytesOutAgainAndSeeksUnderneath) {
   SniffedSource sniffed(raw);
   ASSERT_EQ(sniffed.start().size(), 4u);
   LogReader reader(sniffed, 7);
-  std::vector<uint8_t> all;
-  ASSERT_TRUE(reader.ReadLogBytes(static_cast<uint32_t>(log.size()), all));
-  EXPECT_EQ(all, log);
+  ByteRoom<8> room;
+  const BytesRead all = reader.Bytes(static_cast<uint32_t>(log.size()), room, Lasting::kHeld);
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(std::vector<uint8_t>(all.bytes.begin(), all.bytes.end()), log);
 
   MemorySource memory(log);
   SniffedSource seeking(memory);

@@ -293,6 +293,22 @@ TEST(DiffTest, CutAndUnknownEndsAreComparedAsFarAsRead) {
   EXPECT_EQ(run.err, "");
 }
 
+#ifndef _WIN32
+// A stream has no end to count to: past an unknown ordinal it is not read
+// on, so input that never ends ends the comparison at once.
+TEST(DiffTest, InputThatNeverEndsIsNotReadOn) {
+  const char* args[] = {"/dev/zero", "/dev/zero"};
+  StringSink out;
+  StringSink err;
+  EXPECT_EQ(RunCallsiftDiff(args, out, err), 0);
+  EXPECT_EQ(out.text, "");
+  EXPECT_NE(err.text.find("is not a kernel call ordinal (1 to 371); the rest of the input was "
+                          "not read"),
+            std::string::npos)
+      << err.text;
+}
+#endif
+
 TEST(DiffTest, LongDumpsAndStringsAreShortenedWithTheirLength) {
   std::vector<TestRecord> old_records = {Allocate(0), CreateFile(std::string(300, 'a'))};
   old_records[0].raw = std::vector<uint8_t>(1000, 0x11);

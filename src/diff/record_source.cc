@@ -5,7 +5,7 @@
 namespace callsift::diff {
 
 RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size_t block_size)
-    : log_(bytes, block_size), state_{log_, blocks_} {
+    : log_(bytes, block_size), state_{log_, blocks_}, log_has_size_(bytes.size().has_value()) {
   options_.calls = options.calls;
   options_.strings_only = options.strings_only;
 }
@@ -28,7 +28,7 @@ bool RecordSource::Next(DiffRecord& record) {
     end_.record_offset = record_offset;
     if (result.end == LoopEnd::kReadError) {
       end_.error = log_.error();
-    } else if (result.end == LoopEnd::kUnknownOrdinal) {
+    } else if (result.end == LoopEnd::kUnknownOrdinal && log_has_size_) {
       end_.ordinal = result.ordinal;
       bool all_zero = false;
       log_.DrainRest(all_zero);
@@ -38,6 +38,8 @@ bool RecordSource::Next(DiffRecord& record) {
         end_.end = LoopEnd::kReadError;
         end_.error = log_.error();
       }
+    } else if (result.end == LoopEnd::kUnknownOrdinal) {
+      end_.ordinal = result.ordinal;
     }
   }
   return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "decode/call_log.h"
@@ -23,7 +24,9 @@ struct SourceEnd {
   LoopEnd end = LoopEnd::kEndOfLog;
   uint64_t record_offset = 0;  // for a cut record or an unknown ordinal
   uint32_t ordinal = 0;        // the unknown ordinal found
-  uint64_t bytes_unread = 0;   // from the unknown ordinal to the end
+  // From the unknown ordinal to the end; unknown for a stream, which is not
+  // read on (it may never end).
+  std::optional<uint64_t> bytes_unread;
   bool unread_all_zero = false;
   int error = 0;  // the errno of a failed read
 };
@@ -52,6 +55,7 @@ class RecordSource {
   BlockBuffers blocks_;
   WalkState state_;
   LoopOptions options_;
+  bool log_has_size_ = false;  // a regular file, whose rest can be counted
   bool ended_ = false;
   SourceEnd end_;
   uint64_t records_read_ = 0;

@@ -41,12 +41,14 @@ std::optional<std::string> EndNote(const SourceEnd& end) {
   }
   if (end.end != LoopEnd::kUnknownOrdinal) return std::nullopt;
   const std::string where = "stopped at offset " + OffsetText(end.record_offset) + ": ";
-  const std::string rest = GroupedNumber(end.bytes_unread);
+  const std::string not_ordinal = OffsetText(end.ordinal) + " is not a kernel call ordinal (1 to " +
+                                  std::to_string(kCallCount) + "); ";
+  if (!end.bytes_unread) return where + not_ordinal + "the rest of the input was not read";
+  const std::string rest = GroupedNumber(*end.bytes_unread);
   if (end.unread_all_zero) {
     return where + "the last " + rest + " bytes of the log are all zero and are not compared";
   }
-  return where + OffsetText(end.ordinal) + " is not a kernel call ordinal (1 to " +
-         std::to_string(kCallCount) + "); the last " + rest + " bytes of the log are not compared";
+  return where + not_ordinal + "the last " + rest + " bytes of the log are not compared";
 }
 
 bool UseColor(ColorWhen when, bool out_on_terminal) {

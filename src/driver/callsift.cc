@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "decode/call_log.h"
+#include "decode/decompressing_source.h"
 #include "decode/grouped_number.h"
 #include "decode/run_end.h"
-#include "decode/decompressing_source.h"
 #include "driver/command_line.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
@@ -289,8 +289,8 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   // standard error, when there is one; an interrupt then erases the line.
   uint64_t records_so_far = 0;
   std::optional<ProgressSource> progress;
-  if (options.progress && ReportGoesToAFile(out, output_file != nullptr) && &err == &StandardError() &&
-      IsTerminal(HostStream::kError)) {
+  if (options.progress && ReportGoesToAFile(out, output_file != nullptr) &&
+      &err == &StandardError() && IsTerminal(HostStream::kError)) {
     progress.emplace(source, err, records_so_far, ProgressDelay());
     // A followed log ends cleanly at an interrupt, and erases the line then.
     if (followed == nullptr) progress->WatchErase(SetInterruptText);

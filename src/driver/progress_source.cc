@@ -39,7 +39,8 @@ std::string RecordsAndRate(uint64_t records, double megabytes_per_second) {
 
 std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
                          double megabytes_per_second, std::string_view program) {
-  return std::string(program) + ": " + HowFar(offset, size) + RecordsAndRate(records, megabytes_per_second);
+  return std::string(program) + ": " + HowFar(offset, size) +
+         RecordsAndRate(records, megabytes_per_second);
 }
 
 std::string CompressedProgressText(uint64_t file_offset, std::optional<uint64_t> file_size,
