@@ -10,6 +10,7 @@
 #include "decode/arg_walk.h"
 #include "decode/call_filter.h"
 #include "decode/call_log.h"
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "decode/walk_state.h"
 #include "tables/call_catalogue.h"
@@ -42,6 +43,8 @@ struct LoopOptions {
   // When set, the loop counts the records it reads here as it goes, from
   // zero, so that a progress line can show them while the run lasts.
   uint64_t* records_so_far = nullptr;
+  // Every call decoded by its prototype (see verbose_walk.h).
+  bool verbose = false;
 };
 
 namespace record_walk_detail {
@@ -125,7 +128,8 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   }
 
   out.BeginRecord(frame);
-  WalkArguments(state, out, descriptors, args);
+  // The verbose decoding reads the argument bytes behind a leading word.
+  WalkRecordArguments(state, out, options.verbose && frame.has_leading, ordinal, descriptors, args);
   if (state.log_ended) {
     out.DropRecord();
     return RecordStatus::kCut;
