@@ -69,6 +69,7 @@ ReportSettings SettingsOf(const RunOptions& options) {
   settings.strings_only = options.strings_only;
   settings.calls = options.calls;
   settings.text.offsets = options.offsets;
+  settings.text.verbose = options.verbose;
   return settings;
 }
 

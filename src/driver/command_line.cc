@@ -59,6 +59,7 @@ enum OptionId : int {
   kSummary = 'c',
   kCalls = 'e',
   kQuiet = 'q',
+  kVerbose = 'v',
   kStrings = 256,
   kOffsets,
   kNoProgress,
@@ -79,6 +80,7 @@ constexpr OptionInfo kOptions[] = {
     {"offset", kOffset, "HEX", "start at this hexadecimal byte offset of the log"},
     {"format", kFormat, "FORMAT", "report as text (the default) or json"},
     {"summary", kSummary, nullptr, "summarise the calls instead of reporting each one"},
+    {"verbose", kVerbose, nullptr, "decode every call's arguments by its prototype"},
     {"calls", kCalls, "LIST", "only these calls: names, ordinals, a,b,c; !LIST: all but"},
     {"offsets", kOffsets, nullptr, "start each report line with its record's offset"},
     {"quiet", kQuiet, nullptr, "write no notes; errors are still written"},
@@ -304,6 +306,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         break;
       case kQuiet:
         options.quiet = true;
+        break;
+      case kVerbose:
+        options.verbose = true;
         break;
       case kNoProgress:
         options.progress = false;

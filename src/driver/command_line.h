@@ -29,6 +29,7 @@ struct RunOptions {
   bool offsets = false;  // text report lines start with the record's byte offset
   bool quiet = false;    // no notes; errors are still written
   bool progress = true;
+  bool verbose = false;  // every call decoded by its prototype
 };
 
 struct CommandLine {

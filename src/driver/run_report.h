@@ -16,7 +16,7 @@ struct ReportSettings {
   OutputKind kind = OutputKind::kText;
   bool strings_only = false;
   CallFilter calls;
-  TextOptions text;
+  TextOptions text;  // text.verbose: every call decoded by its prototype
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
 };

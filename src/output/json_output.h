@@ -5,6 +5,11 @@
 // Each argument is {"label":..,"type":..} with "value" for a fixed-width
 // argument, "names" for a named one, "fields" for the structure block a
 // pointer led to, "string" for a string block, "hex" for a raw dump.
+//
+// The verbose decoding writes a parameter as {"label":..,"type":..,"ctype":..,
+// "value":N} with "value_hex" (sixteen digits) for a 64-bit value, "names"
+// where a table names it, "remainder" for the bits no flag covers, and "tag"
+// for a pool tag's printable characters; its "type" is the ValueKind's name.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +19,12 @@
 
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "output/json_text.h"
 #include "output/report_line.h"
+#include "tables/call_prototypes.h"
+#include "tables/verbose_names.h"
 
 namespace callsift {
 
@@ -31,6 +39,8 @@ class JsonOutput {
   void BeginRecord(const RecordFrame& frame);
   void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
   void Names(const NameTable& table, uint32_t value);
+  void Param(const ParamPrototype& param, uint64_t value);
+  void VerboseNames(const VerboseNameTable& table, uint64_t value);
   void BeginBlock() {
     line_.AppendText(",\"fields\":[");
     argument_open_ = false;
@@ -76,5 +86,7 @@ class JsonOutput {
   bool argument_open_ = false;
   bool first_in_list_ = true;
 };
+
+static_assert(VerboseOutput<JsonOutput>);
 
 }  // namespace callsift

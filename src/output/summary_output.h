@@ -144,7 +144,7 @@ struct RunEnd {
 
 // The summary as aligned text, and as one JSON object on one line.
 // The text takes its line end from `options`, and shows control bytes in
-// strings as \xHH when they ask for it.
+// strings as \xHH when they ask for it, or every string in the verbose form.
 std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
                         const TextOptions& options);
 std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decode/name_rules.h"
+#include "output/hex_text.h"
 
 namespace callsift {
 
@@ -74,6 +75,68 @@ void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameT
     RenderEnumName(line, value, table.rows);
   }
   if (cache) cache->Store(table.rows, flag_rule, value, line.Line().substr(start));
+}
+
+void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
+                        NameTextCache* cache) {
+  const bool flag_rule = table.rule == VerboseRule::kFlags;
+  const bool cached = cache != nullptr && value <= UINT32_MAX;
+  const auto value32 = static_cast<uint32_t>(value);
+  if (cached) {
+    if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value32)) {
+      char* out = line.Reserve(entry->text.size());
+      std::memcpy(out, entry->text.data(), entry->text.size());
+      line.CommitTo(out + entry->size);
+      return;
+    }
+  }
+  const size_t start = line.Line().size();
+  const NamedValue named = NameValue(table, value);
+  if (named.count != 0 || named.remainder != 0) {
+    size_t room = 2 + 1 + 18;
+    for (const std::string_view name : named.names()) room += name.size() + 1;
+    char* out = line.Reserve(room);
+    *out++ = '(';
+    for (size_t i = 0; i < named.count; ++i) {
+      if (i > 0) *out++ = '|';
+      out = PutText(out, named.name_slots[i]);
+    }
+    if (named.remainder != 0) {
+      if (named.count != 0) *out++ = '|';
+      *out++ = '0';
+      *out++ = 'x';
+      if (named.remainder > UINT32_MAX) {
+        PutHex32(out, static_cast<uint32_t>(named.remainder >> 32));
+        out += 8;
+      }
+      PutHex32(out, static_cast<uint32_t>(named.remainder));
+      out += 8;
+    }
+    *out++ = ')';
+    line.CommitTo(out);
+  }
+  if (cached) cache->Store(table.rows, flag_rule, value32, line.Line().substr(start));
+}
+
+bool PoolTagChars(uint32_t tag, char (&chars)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<uint8_t>(tag >> (8 * i));
+    if (byte < 0x20 || byte > 0x7E) return false;
+    chars[i] = static_cast<char>(byte);
+  }
+  return true;
+}
+
+void RenderPoolTag(ReportLine& line, uint32_t tag) {
+  char chars[4];
+  if (!PoolTagChars(tag, chars)) return;
+  char* out = line.Reserve(8);
+  out[0] = '(';
+  out[1] = '\'';
+  std::memcpy(out + 2, chars, 4);
+  out[6] = '\'';
+  out[7] = ')';
+  line.CommitTo(out + 8);
 }
 
 }  // namespace callsift
