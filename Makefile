@@ -115,9 +115,10 @@ windows-test:
 	  sh tests/windows_test.sh run $(BUILD) $(WIN_BUILD); \
 	fi
 
-# Rewrites the sample log from its builder (a test checks the two agree).
+# Rewrites the sample logs from their builders (a test checks they agree).
 sample: all
 	$(BUILD)/make_demo_log samples/demo.calllog
+	$(BUILD)/make_demo_log --every-call samples/every-call.calllog
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

@@ -374,7 +374,7 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   }
   EXPECT_EQ(long_names,
             (std::vector<std::string>{"help", "version", "strings", "offset", "format", "summary",
-                                      "calls", "offsets", "quiet", "no-progress"}));
+                                      "verbose", "calls", "offsets", "quiet", "no-progress"}));
 }
 
 TEST(CommandLineTest, CallFilterShowsKnownOrdinalsOnly) {
