@@ -5,7 +5,10 @@
 // not whole lines, a report that depends on the size of the read blocks, the
 // two modes consuming the log differently, a JSON line that does not parse,
 // JSON Lines holding other records than the text report, or a summary whose
-// counts differ from the report's lines per call.
+// counts differ from the report's lines per call. The verbose decoding runs
+// in every format too, and must read the same records as the classic walk,
+// each beginning where it begins there, and write every string in a form
+// that reads back to its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef CALLSIFT_FUZZ_PARSE_JSON
 #include <nlohmann/json.hpp>
@@ -24,6 +28,7 @@
 #include "output/report_line.h"
 #include "output/summary_output.h"
 #include "output/text_output.h"
+#include "output/verbose_string.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
@@ -49,6 +54,10 @@ enum Run {
   kStringsOnly,
   kTextWithOffsets,
   kJsonLines,
+  kVerboseWithOffsets,
+  kVerboseStringsOnly,
+  kVerboseJsonLines,
+  kVerboseSummary,
   kRunCount
 };
 
@@ -73,13 +82,35 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   state.sink.text.clear();
   MemorySource source(bytes);
   LogReader log(source, block_size);
-  if (run == kJsonLines) {
-    JsonOutput json(line, false);
-    return RunRecordLoop(log, json, LoopOptions{});
+  LoopOptions verbose;
+  verbose.verbose = true;
+  switch (run) {
+    case kJsonLines: {
+      JsonOutput json(line, false);
+      return RunRecordLoop(log, json, LoopOptions{});
+    }
+    case kVerboseJsonLines: {
+      JsonOutput json(line, false);
+      return RunRecordLoop(log, json, verbose);
+    }
+    case kTextWithOffsets:
+      return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
+    case kVerboseWithOffsets:
+      return RunTextReport(log, line, false, TextOptions{.offsets = true, .verbose = true});
+    case kVerboseStringsOnly:
+      return RunTextReport(log, line, true, TextOptions{.verbose = true});
+    case kVerboseSummary: {
+      SummaryOutput summary(false);
+      const LoopResult result = RunRecordLoop(log, summary, verbose);
+      RunEnd end;
+      end.loop = result;
+      const std::string text = SummaryText(summary, end, TextOptions{.verbose = true});
+      state.sink.Write(text.data(), text.size());
+      return result;
+    }
+    default:
+      return RunTextReport(log, line, run == kStringsOnly);
   }
-  if (run == kTextWithOffsets)
-    return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
-  return RunTextReport(log, line, run == kStringsOnly);
 }
 
 // Records per call in the summary of the input.
@@ -136,6 +167,54 @@ void CheckJsonAndSummary(std::span<const uint8_t> bytes) {
   if (SummaryCounts(bytes) != lines_per_call) std::abort();
 }
 
+// The offset at the start of each line of a text report with offsets.
+std::vector<uint64_t> LineOffsets(std::string_view text) {
+  std::vector<uint64_t> offsets;
+  while (!text.empty()) {
+    const std::string_view line = TakeUntil(text, '\n');
+    offsets.push_back(std::stoull(std::string(line.substr(0, line.find(' '))), nullptr, 16));
+  }
+  return offsets;
+}
+
+// Keeps every string the walk meets, record by record.
+struct StringCollector : NullOutput {
+  void BeginRecord(const RecordFrame&) { record_start = strings.size(); }
+  void String(std::string_view text) { strings.emplace_back(text); }
+  void DropRecord() { strings.resize(record_start); }
+  std::vector<std::string> strings;
+  size_t record_start = 0;
+};
+
+// The verbose report reads the records of the classic one, each from the
+// same offset, and each string of its strings-only report reads back to the
+// bytes the walk met.
+void CheckVerbose(std::span<const uint8_t> bytes) {
+  if (LineOffsets(StateOf(kVerboseWithOffsets).sink.text) !=
+      LineOffsets(StateOf(kTextWithOffsets).sink.text)) {
+    std::abort();
+  }
+  MemorySource source(bytes);
+  LogReader log(source, 19);
+  StringCollector collector;
+  RunRecordLoop(log, collector, LoopOptions{});
+  size_t next = 0;
+  std::string_view text = StateOf(kVerboseStringsOnly).sink.text;
+  while (!text.empty()) {
+    std::string_view line = TakeUntil(text, '\n');
+    line.remove_prefix(line.find('(') + 1);
+    while (line.starts_with("{\"")) {
+      const ReadVerboseText read = ReadVerboseString(line.substr(2));
+      if (next >= collector.strings.size() || read.bytes != collector.strings[next++]) std::abort();
+      line.remove_prefix(2 + read.length);
+      if (!line.starts_with("\"}")) std::abort();
+      line.remove_prefix(2);
+    }
+    if (line != ");") std::abort();
+  }
+  if (next != collector.strings.size()) std::abort();
+}
+
 }  // namespace
 }  // namespace callsift
 
@@ -161,5 +240,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   CheckJsonAndSummary(bytes);
+  const LoopResult verbose = Report(bytes, kVerboseWithOffsets, 9);
+  const LoopResult verbose_strings = Report(bytes, kVerboseStringsOnly, 23);
+  const LoopResult verbose_json = Report(bytes, kVerboseJsonLines, 31);
+  const LoopResult verbose_summary = Report(bytes, kVerboseSummary, 3);
+  for (const LoopResult& run : {verbose, verbose_strings, verbose_json, verbose_summary}) {
+    if (run.end != normal.end || run.record_offset != normal.record_offset ||
+        run.records != normal.records) {
+      std::abort();
+    }
+  }
+  CheckVerbose(bytes);
   return 0;
 }
