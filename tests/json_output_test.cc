@@ -66,7 +66,10 @@ std::string VerboseNamesText(const Json& arg) {
     if (i > 0) text += '|';
     text += names[i].get<std::string>();
   }
-  if (remainder != 0) text += (names.empty() ? "" : "|") + HexText(remainder, 8);
+  if (remainder != 0) {
+    if (!names.empty()) text += '|';
+    text += HexText(remainder, 8);
+  }
   return text + ')';
 }
 
@@ -282,7 +285,8 @@ TEST(JsonOutputTest, StringsOnlyKeepsEveryArgumentOfRecordsWithAString) {
 
 TEST(JsonOutputTest, RebuildsTheVerboseTextReport) {
   // The sample log, the fixture with every call, and generated logs.
-  std::vector<std::vector<uint8_t>> logs = {ReadFileBytes(CALLSIFT_SAMPLE_LOG), BuildEveryCallLog()};
+  std::vector<std::vector<uint8_t>> logs = {ReadFileBytes(CALLSIFT_SAMPLE_LOG),
+                                            BuildEveryCallLog()};
   for (const BenchProfile profile : {BenchProfile::kMixed, BenchProfile::kPrototype}) {
     BenchLogGenerator generator(profile, 3);
     generator.AppendRecords(size_t{2} << 20, logs.emplace_back());
@@ -303,7 +307,7 @@ TEST(JsonOutputTest, RebuildsTheVerboseTextReport) {
 TEST(JsonOutputTest, VerboseParametersCarryTheirKindCTypeAndSixteenDigitsOfA64BitValue) {
   LogBuilder log;
   log.Record(1, 2, 149, 3, Words({0x80050A00, 0x89ABCDEF, 0xFFFFFFF0, 0}));  // KeSetTimer
-  log.Record(1, 2, 15, 3, Words({0x240, 0x656C6946}));  // ExAllocatePoolWithTag
+  log.Record(1, 2, 15, 3, Words({0x240, 0x656C6946}));          // ExAllocatePoolWithTag
   log.Record(1, 2, 184, 3, Words({0, 0, 0, 0x00403000, 0x4}));  // NtAllocateVirtualMemory
   TextOptions verbose;
   verbose.verbose = true;

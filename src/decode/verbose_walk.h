@@ -21,6 +21,9 @@
 #include <string_view>
 
 #include "decode/arg_walk.h"
+#include "decode/call_filter.h"
+#include "decode/call_log.h"
+#include "decode/held_records.h"
 #include "decode/walk_output.h"
 #include "decode/walk_state.h"
 #include "tables/arg_types.h"
@@ -75,12 +78,17 @@ void DecodeParams(Output& out, std::span<const ParamPrototype> params,
   }
 }
 
+// Whether the verbose decoding shows `arg_bytes` argument bytes of a call
+// without a list of its own as one raw dump, exactly as the classic walk.
+inline bool KeepsRawDump(const CallPrototype& call, size_t arg_bytes) {
+  if (call.IsVariadic()) return arg_bytes < call.param_bytes;
+  return call.IsData() || arg_bytes != call.param_bytes;
+}
+
 // The argument bytes of a call without a list of its own, by its prototype.
 template <VerboseOutput Output>
 void DecodeByPrototype(Output& out, const CallPrototype& call, std::span<const uint8_t> args) {
-  const bool exact = !call.IsData() && !call.IsVariadic() && args.size() == call.param_bytes;
-  const bool fixed_part = call.IsVariadic() && args.size() >= call.param_bytes;
-  if (!exact && !fixed_part) {
+  if (KeepsRawDump(call, args.size())) {
     out.Raw(kDefaultArgs[0], args);
     return;
   }
@@ -183,6 +191,42 @@ void DecodeVerboseArguments(WalkState& state, Output& out, uint32_t ordinal,
   }
   ClassicSlotNaming<Output> naming(out, call, args.size());
   WalkArguments(state, naming, descriptors, args);
+}
+
+// The verbose fast path for the bulk of a log: tells `out` the records
+// ahead whose calls have no list of their own (so no side blocks), for as
+// long as the log's buffer holds each whole and `calls` shows it, straight
+// from the buffer; counts them into `records`. Gives false when the output
+// could not be written.
+// With `leave_dumps`, stops at a record that keeps its raw dump, so that an
+// output's classic fast path can take it.
+template <VerboseOutput Output>
+bool TakeVerboseRecordRun(LogReader& log, Output& out, const CallFilter& calls, uint64_t& records,
+                          bool leave_dumps = false) {
+  bool written = true;
+  const bool every_call = calls.ShowsEveryCall();
+  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
+    const std::span<const uint8_t> payload = record.payload;
+    if (!ShapeOfCall(record.ordinal).one_raw_dump || payload.size() < 4 ||
+        !(every_call || calls.Shows(record.ordinal))) {
+      return false;
+    }
+    const CallPrototype& call = PrototypeOf(record.ordinal);
+    if (leave_dumps && KeepsRawDump(call, payload.size() - 4)) return false;
+    RecordFrame frame;
+    frame.offset = record.offset;
+    frame.word1 = record.word1;
+    frame.word2 = record.word2;
+    frame.has_leading = true;
+    frame.leading = LoadLe32(payload.data());
+    frame.ordinal = record.ordinal;
+    frame.name = call.name;
+    out.BeginRecord(frame);
+    DecodeByPrototype(out, call, payload.subspan(4));
+    written = out.EndRecord();
+    return written;
+  });
+  return written;
 }
 
 template <ArgumentOutput Output>

@@ -212,8 +212,9 @@ const std::vector<std::string>& DumpCallJson() {
 }  // namespace
 
 bool JsonOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-  // These calls carry no string; the verbose decoding takes the walk.
-  if (strings_only_ || options.verbose) return true;
+  // These calls carry no string.
+  if (strings_only_) return true;
+  if (options.verbose) return TakeVerboseRecordRun(log, *this, options.calls, records);
   const std::vector<std::string>& texts = DumpCallJson();
   char* const first = line_.StartLines();
   char* out = first;

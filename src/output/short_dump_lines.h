@@ -104,8 +104,11 @@ static_assert(kLongestFastLineSize + ReportLine::kScribbleRoom <= ReportLine::kL
 // whose list is one raw dump (the bulk of a log: most of them short, of at
 // most kShortDump argument bytes) and the log's buffer holds it whole;
 // counts them into `records`. Gives false when the sink failed.
-inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilter& calls,
-                                const LineClose& close, uint64_t& records) {
+// `keeps_dump(ordinal, argument_bytes)` may leave records to the walk.
+template <typename KeepsDump = bool (*)(uint32_t, size_t)>
+inline bool WriteShortDumpLines(
+    LogReader& log, ReportLine& line, const CallFilter& calls, const LineClose& close,
+    uint64_t& records, KeepsDump keeps_dump = [](uint32_t, size_t) { return true; }) {
   const std::array<DumpCallText, kCallCount + 1>& texts = DumpCallTexts();
   const bool every_call = calls.ShowsEveryCall();
   char* const first = line.StartLines();
@@ -115,7 +118,8 @@ inline bool WriteShortDumpLines(LogReader& log, ReportLine& line, const CallFilt
     const DumpCallText& call = texts[record.ordinal];
     const size_t payload_size = record.payload.size();
     if (out >= flush_point || call.size == 0 || payload_size < 4 ||
-        payload_size > kLongestFastPayload || !(every_call || calls.Shows(record.ordinal))) {
+        payload_size > kLongestFastPayload || !(every_call || calls.Shows(record.ordinal)) ||
+        !keeps_dump(record.ordinal, payload_size - 4)) {
       return false;
     }
     out = PutRawDumpLine(out, record.word1, record.word2, call, record.payload.data(), payload_size,

@@ -80,6 +80,18 @@ void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameT
 void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
                         NameTextCache* cache) {
   const bool flag_rule = table.rule == VerboseRule::kFlags;
+  if (!flag_rule) {
+    // One name at most, found by halving: quicker than the cache.
+    const auto row = std::lower_bound(table.rows.begin(), table.rows.end(), value,
+                                      [](const NameRow& r, uint64_t v) { return r.value < v; });
+    if (row == table.rows.end() || row->value != value) return;
+    char* out = line.Reserve(row->name.size() + 2);
+    *out++ = '(';
+    out = PutText(out, row->name);
+    *out++ = ')';
+    line.CommitTo(out);
+    return;
+  }
   const bool cached = cache != nullptr && value <= UINT32_MAX;
   const auto value32 = static_cast<uint32_t>(value);
   if (cached) {

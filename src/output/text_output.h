@@ -91,7 +91,7 @@ class TextOutput {
   // value, then its names or a pool tag's characters.
   void Param(const ParamPrototype& param, uint64_t value) {
     if constexpr (kStringsOnly) return;
-    char* out = line_.Reserve(param.name.size() + 19);
+    char* out = line_.Reserve(param.name.size() + 26);
     out = PutLabel(out, param.name);
     *out++ = '0';
     *out++ = 'x';
@@ -100,7 +100,14 @@ class TextOutput {
       out += 8;
     }
     PutHex32(out, static_cast<uint32_t>(value));
-    line_.CommitTo(out + 8);
+    out += 8;
+    if (param.kind == ValueKind::kBoolean && value <= 1) {
+      // The commonest name, without a look in its table.
+      std::memcpy(out, value != 0 ? "(TRUE)" : "(FALSE)", 7);
+      line_.CommitTo(out + (value != 0 ? 6 : 7));
+      return;
+    }
+    line_.CommitTo(out);
     if (param.kind == ValueKind::kPoolTag) {
       RenderPoolTag(line_, static_cast<uint32_t>(value));
     } else if (param.names != NameTableId::kNone) {
@@ -172,8 +179,12 @@ class TextOutput {
   }
 
   // The fast path for runs of short raw-dump records (normal mode only).
+  // Under the verbose decoding, such records are decoded straight from the
+  // log's buffer instead.
   bool TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-    if (kStringsOnly || options_.offsets || options.verbose) return true;
+    if (kStringsOnly) return true;
+    if (options.verbose) return TakeVerboseRun(log, options, records);
+    if (options_.offsets) return true;
     return WriteShortDumpLines(log, line_, options.calls, close_, records);
   }
 
@@ -206,6 +217,24 @@ class TextOutput {
     out = PutText(out, label);
     *out++ = '=';
     return out;
+  }
+
+  // Records that the verbose decoding shows as the classic raw dump take
+  // the classic fast path, which writes the same bytes; the others are
+  // decoded straight from the log's buffer. Until neither takes a record.
+  bool TakeVerboseRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
+    if (options_.offsets) return TakeVerboseRecordRun(log, *this, options.calls, records);
+    const auto keeps_dump = [](uint32_t ordinal, size_t arg_bytes) {
+      return KeepsRawDump(PrototypeOf(ordinal), arg_bytes);
+    };
+    for (;;) {
+      const uint64_t before = records;
+      if (!WriteShortDumpLines(log, line_, options.calls, close_, records, keeps_dump) ||
+          !TakeVerboseRecordRun(log, *this, options.calls, records, true)) {
+        return false;
+      }
+      if (records == before) return true;
+    }
   }
 
   ReportLine& line_;
