@@ -7,8 +7,9 @@
 // JSON Lines holding other records than the text report, or a summary whose
 // counts differ from the report's lines per call. The verbose decoding runs
 // in every format too, and must read the same records as the classic walk,
-// each beginning where it begins there, and write every string in a form
-// that reads back to its bytes.
+// each beginning where it begins there, with runs handed over whole or
+// walked alike, and write every string in a form that reads back to its
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,10 +24,13 @@
 #endif
 
 #include "decode/call_log.h"
+#include "driver/run_report.h"
 #include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
+#include "output/summary_json.h"
 #include "output/summary_output.h"
+#include "output/summary_text.h"
 #include "output/text_output.h"
 #include "output/verbose_string.h"
 #include "tables/call_catalogue.h"
@@ -45,16 +49,19 @@ class LineCheckingSink : public OutputSink {
   std::string text;
 };
 
-// The ways an input is reported: normal mode through two read block sizes,
+// The ways an input is reported: normal mode through two read block sizes
+// and with every record walked rather than handed over whole,
 // strings-only mode, the text report with offsets (control bytes in strings
 // escaped, so that each record is one line), and JSON Lines.
 enum Run {
   kNormalSmallBlocks,
   kNormalLargerBlocks,
+  kNormalWalked,
   kStringsOnly,
   kTextWithOffsets,
   kJsonLines,
   kVerboseWithOffsets,
+  kVerboseWalked,
   kVerboseStringsOnly,
   kVerboseJsonLines,
   kVerboseSummary,
@@ -82,19 +89,29 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   state.sink.text.clear();
   MemorySource source(bytes);
   LogReader log(source, block_size);
+  if (run == kJsonLines) {
+    JsonOutput json(line, false);
+    return RunRecordLoop(log, json, LoopOptions{});
+  }
+  if (run == kNormalWalked) {
+    // Every record through the walk, none handed over whole.
+    TextOutput<false> text(line);
+    return RunRecordLoop(log, text, LoopOptions{.fast_path = false});
+  }
+  if (run == kTextWithOffsets)
+    return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
   LoopOptions verbose;
   verbose.verbose = true;
   switch (run) {
-    case kJsonLines: {
-      JsonOutput json(line, false);
-      return RunRecordLoop(log, json, LoopOptions{});
-    }
     case kVerboseJsonLines: {
       JsonOutput json(line, false);
       return RunRecordLoop(log, json, verbose);
     }
-    case kTextWithOffsets:
-      return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
+    case kVerboseWalked: {
+      TextOutput<false> text(line, TextOptions{.offsets = true, .verbose = true});
+      verbose.fast_path = false;
+      return RunRecordLoop(log, text, verbose);
+    }
     case kVerboseWithOffsets:
       return RunTextReport(log, line, false, TextOptions{.offsets = true, .verbose = true});
     case kVerboseStringsOnly:
@@ -187,11 +204,12 @@ struct StringCollector : NullOutput {
 };
 
 // The verbose report reads the records of the classic one, each from the
-// same offset, and each string of its strings-only report reads back to the
-// bytes the walk met.
+// same offset, whether runs are handed over whole or walked; each string of
+// its strings-only report reads back to the bytes the walk met.
 void CheckVerbose(std::span<const uint8_t> bytes) {
   if (LineOffsets(StateOf(kVerboseWithOffsets).sink.text) !=
-      LineOffsets(StateOf(kTextWithOffsets).sink.text)) {
+          LineOffsets(StateOf(kTextWithOffsets).sink.text) ||
+      StateOf(kVerboseWalked).sink.text != StateOf(kVerboseWithOffsets).sink.text) {
     std::abort();
   }
   MemorySource source(bytes);
@@ -226,6 +244,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // records be written straight from the block.
   const LoopResult normal = Report(bytes, kNormalSmallBlocks, 7);
   const LoopResult larger = Report(bytes, kNormalLargerBlocks, 64);
+  const LoopResult walked = Report(bytes, kNormalWalked, 64);
+  if (StateOf(kNormalWalked).sink.text != StateOf(kNormalLargerBlocks).sink.text ||
+      walked.end != larger.end || walked.records != larger.records) {
+    std::abort();
+  }
   const LoopResult strings_only = Report(bytes, kStringsOnly, 13);
   if (StateOf(kNormalSmallBlocks).sink.text != StateOf(kNormalLargerBlocks).sink.text ||
       normal.end != larger.end || normal.record_offset != larger.record_offset) {
@@ -241,10 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckJsonAndSummary(bytes);
   const LoopResult verbose = Report(bytes, kVerboseWithOffsets, 9);
+  const LoopResult verbose_walked = Report(bytes, kVerboseWalked, 64);
   const LoopResult verbose_strings = Report(bytes, kVerboseStringsOnly, 23);
   const LoopResult verbose_json = Report(bytes, kVerboseJsonLines, 31);
   const LoopResult verbose_summary = Report(bytes, kVerboseSummary, 3);
-  for (const LoopResult& run : {verbose, verbose_strings, verbose_json, verbose_summary}) {
+  for (const LoopResult& run :
+       {verbose, verbose_walked, verbose_strings, verbose_json, verbose_summary}) {
     if (run.end != normal.end || run.record_offset != normal.record_offset ||
         run.records != normal.records) {
       std::abort();

@@ -10,6 +10,7 @@
 #include "decode/call_log.h"
 #include "demo_log.h"
 #include "driver/command_line.h"
+#include "driver/run_report.h"
 #include "example_logs.h"
 #include "output/report_line.h"
 #include "output/text_output.h"

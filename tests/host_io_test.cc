@@ -98,9 +98,9 @@ TEST(HostIoTest, SeeksPastFourGibibytes) {
   ASSERT_NE(source, nullptr) << error;
   LogReader log(*source);
   log.SkipTo(far);
-  uint32_t word = 0;
-  ASSERT_TRUE(log.ReadLogWord(word));
-  EXPECT_EQ(word, 0x04030201u);
+  const WordRead word = log.Word();
+  ASSERT_TRUE(word.ok());
+  EXPECT_EQ(word.value, 0x04030201u);
   EXPECT_EQ(log.offset(), far + 4);
 }
 

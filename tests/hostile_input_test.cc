@@ -7,6 +7,7 @@
 
 #include "call_ordinals.h"
 #include "decode/call_log.h"
+#include "driver/run_report.h"
 #include "log_builder.h"
 #include "output/report_line.h"
 #include "output/text_output.h"

@@ -23,17 +23,18 @@ TEST(LogReaderRunTest, RunsHoldTheirBytesWhereverTheyFall) {
       for (uint32_t count : {0u, 1u, 4u, 7u, 20u}) {
         MemorySource source(bytes);
         LogReader log(source, block_size);
-        ASSERT_TRUE(log.SkipLogBytes(skip));
-        std::vector<uint8_t> scratch;
-        std::span<const uint8_t> run;
-        ASSERT_TRUE(log.ReadLogRun(count, scratch, run));
+        ASSERT_EQ(log.Skip(skip), ReadStatus::kOk);
+        ByteRoom<kReadSlack> room;
+        const BytesRead read = log.Bytes(count, room);
+        ASSERT_TRUE(read.ok());
+        const std::span<const uint8_t> run = read.bytes;
         EXPECT_EQ(std::vector<uint8_t>(run.begin(), run.end()),
                   std::vector<uint8_t>(bytes.begin() + skip, bytes.begin() + skip + count))
             << block_size << " " << skip << " " << count;
         EXPECT_EQ(log.offset(), skip + count);
-        uint32_t word = 0;
-        ASSERT_TRUE(log.ReadLogWord(word));
-        EXPECT_EQ(word & 0xFF, skip + count + 1u);
+        const WordRead word = log.Word();
+        ASSERT_TRUE(word.ok());
+        EXPECT_EQ(word.value & 0xFF, skip + count + 1u);
       }
     }
   }
@@ -44,45 +45,58 @@ TEST(LogReaderRunTest, RunsAndSkipsPastTheEndFail) {
   for (size_t block_size : {3, 64}) {
     MemorySource source(bytes);
     LogReader log(source, block_size);
-    std::vector<uint8_t> scratch;
-    std::span<const uint8_t> run;
-    EXPECT_FALSE(log.ReadLogRun(11, scratch, run));
-    EXPECT_LE(scratch.size(), bytes.size());  // memory only for what arrived
+    ByteRoom<kReadSlack> room;
+    EXPECT_EQ(log.Bytes(11, room).status, ReadStatus::kCut);
+    EXPECT_LE(room.bytes.size(), bytes.size());  // memory only for what arrived
 
     MemorySource again(bytes);
     LogReader skipper(again, block_size);
-    EXPECT_TRUE(skipper.SkipLogBytes(10));
-    EXPECT_FALSE(skipper.SkipLogBytes(1));
+    EXPECT_EQ(skipper.Skip(10), ReadStatus::kOk);
+    EXPECT_EQ(skipper.Skip(1), ReadStatus::kEnded);
     EXPECT_EQ(skipper.offset(), 10u);
   }
 }
 
-TEST(LogReaderRunTest, ShortBlocksAreCopiedOnlyWhenHeldWhole) {
+TEST(LogReaderRunTest, HeldBytesAreCopiedInOneMoveWhenTheBlockHoldsThem) {
   const std::vector<uint8_t> bytes = Counting(80);
-  uint8_t copy[LogReader::kRunSlack];
+  ByteRoom<kReadSlack> room;
+  const auto held = [&](LogReader& log, uint32_t count) {
+    const BytesRead read = log.Bytes(count, room, Lasting::kHeld);
+    EXPECT_TRUE(read.ok());
+    return read.bytes;
+  };
   {
     MemorySource source(bytes);
     LogReader log(source, 64);
-    ASSERT_TRUE(log.SkipLogBytes(3));
-    ASSERT_TRUE(log.ReadHeldShort(12, copy));
-    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 12),
+    ASSERT_EQ(log.Skip(3), ReadStatus::kOk);
+    std::span<const uint8_t> copy = held(log, 12);
+    EXPECT_EQ(copy.data(), room.short_copy);
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.end()),
               std::vector<uint8_t>(bytes.begin() + 3, bytes.begin() + 15));
     EXPECT_EQ(log.offset(), 15u);
-    // Longer than the fixed move: nothing is read.
-    EXPECT_FALSE(log.ReadHeldShort(LogReader::kRunSlack + 1, copy));
-    EXPECT_EQ(log.offset(), 15u);
+    // Longer than the fixed move: copied into the growable buffer.
+    copy = held(log, kReadSlack + 1);
+    EXPECT_EQ(copy.data(), room.bytes.data());
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.end()),
+              std::vector<uint8_t>(bytes.begin() + 15, bytes.begin() + 15 + kReadSlack + 1));
     // The last bytes of the block: the move reads on into the block's slack.
-    ASSERT_TRUE(log.SkipLogBytes(64 - 15 - 5));
-    ASSERT_TRUE(log.ReadHeldShort(5, copy));
-    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 5),
+    ASSERT_EQ(log.Skip(64 - 48 - 5), ReadStatus::kOk);
+    copy = held(log, 5);
+    EXPECT_EQ(copy.data(), room.short_copy);
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.end()),
               std::vector<uint8_t>(bytes.begin() + 59, bytes.begin() + 64));
   }
-  // Bytes split over two blocks are left for the general read.
+  // Bytes split over two blocks go to the growable buffer, and last there
+  // past the next read.
   MemorySource source(bytes);
   LogReader log(source, 64);
-  ASSERT_TRUE(log.SkipLogBytes(60));
-  EXPECT_FALSE(log.ReadHeldShort(8, copy));
-  EXPECT_EQ(log.offset(), 60u);
+  ASSERT_EQ(log.Skip(60), ReadStatus::kOk);
+  const std::span<const uint8_t> copy = held(log, 8);
+  EXPECT_EQ(copy.data(), room.bytes.data());
+  EXPECT_EQ(log.offset(), 68u);
+  EXPECT_TRUE(log.Word().ok());
+  EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.end()),
+            std::vector<uint8_t>(bytes.begin() + 60, bytes.begin() + 68));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "call_ordinals.h"
 #include "decode/call_log.h"
 #include "json_test_support.h"
+#include "output/summary_json.h"
 #include "output/summary_output.h"
+#include "output/summary_text.h"
 #include "test_support.h"
 
 namespace callsift {

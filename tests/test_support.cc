@@ -24,6 +24,7 @@
 
 #include "decode/arg_walk.h"
 #include "decode/call_log.h"
+#include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/report_line.h"
 #include "output/text_output.h"

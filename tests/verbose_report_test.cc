@@ -14,6 +14,7 @@
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
 #include "decode/verbose_walk.h"
+#include "driver/run_report.h"
 #include "every_call_log.h"
 #include "log_builder.h"
 #include "output/output_sink.h"

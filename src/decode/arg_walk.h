@@ -20,17 +20,20 @@ namespace callsift {
 // buffer of the current nesting level. Empty when the log ends inside the
 // block; state.log_ended is then set.
 inline std::optional<std::span<const uint8_t>> ReadSideBlock(WalkState& state) {
-  BlockLevel& level = state.blocks.Level(state.depth);
-  uint32_t length = 0;
-  std::span<const uint8_t> block;
-  // Structure blocks are a few words: copied in one fixed move when the
-  // log's buffer holds them, instead of through the growable buffer.
-  if (!state.log.ReadLogWord(length) ||
-      !state.log.ReadLogCopy(length, level.short_block, level.bytes, block)) {
+  const WordRead length = state.log.Word();
+  if (!length.ok()) {
     state.log_ended = true;
     return std::nullopt;
   }
-  return block;
+  // Structure blocks are a few words: copied in one fixed move when the
+  // log's buffer holds them, instead of through the growable buffer.
+  const BytesRead block =
+      state.log.Bytes(length.value, state.blocks.Level(state.depth), Lasting::kHeld);
+  if (!block.ok()) {
+    state.log_ended = true;
+    return std::nullopt;
+  }
+  return block.bytes;
 }
 
 template <ArgumentOutput Output>
@@ -57,13 +60,15 @@ void WalkStructBlock(WalkState& state, Output& out, std::span<const ArgDescripto
 // lasts until the next read.
 template <ArgumentOutput Output>
 void WalkStringBlock(WalkState& state, Output& out) {
-  std::span<const uint8_t> block;
-  uint32_t length = 0;
-  if (!state.log.ReadLogWord(length) ||
-      !state.log.ReadLogRun(length, state.blocks.Level(state.depth).bytes, block)) {
+  const WordRead length = state.log.Word();
+  const BytesRead read = length.ok()
+                             ? state.log.Bytes(length.value, state.blocks.Level(state.depth))
+                             : BytesRead{{}, length.status};
+  if (!read.ok()) {
     state.log_ended = true;
     return;
   }
+  const std::span<const uint8_t> block = read.bytes;
   const char* text = reinterpret_cast<const char*>(block.data());
   const void* nul = block.empty() ? nullptr : std::memchr(text, '\0', block.size());
   const size_t size =

@@ -6,18 +6,6 @@
 
 namespace callsift {
 
-ptrdiff_t MemorySource::Read(uint8_t* buffer, size_t size) {
-  const size_t take = std::min(size, bytes_.size() - position_);
-  if (take > 0) std::memcpy(buffer, bytes_.data() + position_, take);
-  position_ += take;
-  return static_cast<ptrdiff_t>(take);
-}
-
-bool MemorySource::Seek(uint64_t offset) {
-  position_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
-  return true;
-}
-
 LogReader::LogReader(ByteSource& source, size_t block_size)
     : source_(source), block_(new uint8_t[block_size + kRunSlack]), block_size_(block_size) {
   // The slack behind the held bytes is kept zeroed, so that reads past a run
@@ -42,37 +30,40 @@ bool LogReader::Refill() {
   const ptrdiff_t got = source_.Read(block_.get(), block_size_);
   end_ = got > 0 ? static_cast<size_t>(got) : 0;
   std::memset(block_.get() + end_, 0, kRunSlack);
-  return end_ > 0;
+  if (got > 0) return true;
+  refill_status_ = got == 0                        ? ReadStatus::kEnded
+                   : got == ByteSource::kNoDataYet ? ReadStatus::kNoDataYet
+                                                   : ReadStatus::kFailed;
+  return false;
 }
 
-bool LogReader::ReadSplitWord(uint32_t& value) {
+WordRead LogReader::SplitWord() {
   uint8_t bytes[4];
-  for (uint8_t& byte : bytes) {
-    if (position_ == end_ && !Refill()) return false;
-    byte = block_[position_++];
+  for (size_t i = 0; i < 4; ++i) {
+    if (position_ == end_ && !Refill()) return {0, ShortStatus(i > 0)};
+    bytes[i] = block_[position_++];
   }
-  value = LoadLe32(bytes);
-  return true;
+  return {LoadLe32(bytes), ReadStatus::kOk};
 }
 
-bool LogReader::ReadLogBytes(uint32_t count, std::vector<uint8_t>& out) {
+ReadStatus LogReader::CopyBytes(uint32_t count, std::vector<uint8_t>& out) {
   if (end_ - position_ >= count) {
     const uint8_t* from = block_.get() + position_;
     out.assign(from, from + count);
     position_ += count;
-    return true;
+    return ReadStatus::kOk;
   }
   out.clear();
   size_t left = count;
   while (left > 0) {
-    if (position_ == end_ && !Refill()) return false;
+    if (position_ == end_ && !Refill()) return ShortStatus(left < count);
     const size_t take = std::min(left, end_ - position_);
     const uint8_t* from = block_.get() + position_;
     out.insert(out.end(), from, from + take);
     position_ += take;
     left -= take;
   }
-  return true;
+  return ReadStatus::kOk;
 }
 
 uint64_t LogReader::DrainRest(bool& all_zero) {
@@ -92,15 +83,15 @@ uint64_t LogReader::DrainRest(bool& all_zero) {
   return offset() - start;
 }
 
-bool LogReader::SkipLogBytes(uint32_t count) {
+ReadStatus LogReader::Skip(uint32_t count) {
   size_t left = count;
   while (left > 0) {
-    if (position_ == end_ && !Refill()) return false;
+    if (position_ == end_ && !Refill()) return ShortStatus(left < count);
     const size_t take = std::min(left, end_ - position_);
     position_ += take;
     left -= take;
   }
-  return true;
+  return ReadStatus::kOk;
 }
 
 }  // namespace callsift

@@ -1,4 +1,4 @@
-// Reading a call log front to back: the byte sources and the log reader.
+// Reading a call log front to back: the log reader over a byte source.
 //
 // A call log is a run of call records, each four little-endian 32-bit words
 // (two header words, the ordinal, the payload length), the payload, and the
@@ -10,51 +10,57 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "decode/byte_source.h"
+#include "decode/le_words.h"
+
 namespace callsift {
 
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to `size` bytes. Returns how many arrived, 0 at the end of the
-  // source, or -1 on an error (see error()).
-  virtual ptrdiff_t Read(uint8_t* buffer, size_t size) = 0;
-  // Moves to an absolute offset. False when the source cannot seek.
-  virtual bool Seek(uint64_t offset) = 0;
-  // The errno of a failed read, 0 when none failed.
-  virtual int error() const { return 0; }
-  // The size in bytes when it is known, as for a regular file; a pipe or a
-  // terminal has none.
-  virtual std::optional<uint64_t> size() const { return std::nullopt; }
+// How a read ended.
+enum class ReadStatus : uint8_t {
+  kOk,
+  kEnded,      // the log ended before the first byte asked for
+  kCut,        // the log ended after some of them
+  kFailed,     // reading failed (see LogReader::error())
+  kNoDataYet,  // a live source has nothing more for now
 };
 
-// Bytes already in memory, such as a fuzzer's input.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  ptrdiff_t Read(uint8_t* buffer, size_t size) override;
-  bool Seek(uint64_t offset) override;
-  std::optional<uint64_t> size() const override { return bytes_.size(); }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t position_ = 0;
+struct WordRead {
+  uint32_t value = 0;
+  ReadStatus status = ReadStatus::kOk;
+  bool ok() const { return status == ReadStatus::kOk; }
 };
 
-inline uint32_t LoadLe32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
-}
+struct BytesRead {
+  std::span<const uint8_t> bytes;
+  ReadStatus status = ReadStatus::kOk;
+  bool ok() const { return status == ReadStatus::kOk; }
+};
+
+// Where LogReader::Bytes puts bytes it cannot hand out in place: up to N
+// bytes copied in one fixed move, or any number in the growable buffer.
+template <size_t N>
+struct ByteRoom {
+  uint8_t short_copy[N];
+  std::vector<uint8_t> bytes;
+};
+
+// How long the bytes that LogReader::Bytes hands out must last.
+enum class Lasting {
+  kUntilNextRead,  // a view of the reader's buffer where it can be, followed by kReadSlack bytes
+  kHeld,           // a copy in the room, which later reads leave alone
+};
 
 // Reads the log through one large block buffer, so that a record's fields
-// cost no system call of their own.
+// cost no system call of their own. Each refill of the buffer is one read
+// of the source, so a short read is decoded at once.
 class LogReader {
  public:
   static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+  static constexpr size_t kRunSlack = kReadSlack;
 
   explicit LogReader(ByteSource& source, size_t block_size = kDefaultBlockSize);
 
@@ -62,93 +68,60 @@ class LogReader {
   // read. A source that cannot seek is read and discarded up to there.
   void SkipTo(uint64_t target);
 
-  // Reads the next little-endian 32-bit word. False when fewer than four
-  // bytes were left (or a read failed); the bytes that were there are used up.
-  bool ReadLogWord(uint32_t& value) {
-    if (end_ - position_ < 4) return ReadSplitWord(value);
-    value = LoadLe32(block_.get() + position_);
+  // The next little-endian 32-bit word. When fewer than four bytes are left,
+  // the bytes that were there are used up.
+  WordRead Word() {
+    if (end_ - position_ < 4) return SplitWord();
+    const uint32_t value = LoadLe32(block_.get() + position_);
     position_ += 4;
-    return true;
+    return {value, ReadStatus::kOk};
   }
 
-  // Reads `count` little-endian words when the block holds all of them, the
-  // usual case; reads nothing and gives false otherwise, and the caller then
-  // reads them one by one.
-  bool ReadHeldWords(uint32_t* words, size_t count) {
-    if (end_ - position_ < 4 * count) return false;
-    for (size_t i = 0; i < count; ++i) words[i] = LoadLe32(block_.get() + position_ + 4 * i);
-    position_ += 4 * count;
-    return true;
-  }
-
-  // Reads the next `count` bytes into `out`, replacing its content. False
-  // when the log ended (or a read failed) first. Memory grows only with the
-  // bytes that actually arrive, never with the count that was asked for.
-  bool ReadLogBytes(uint32_t count, std::vector<uint8_t>& out);
-
-  // Bytes that may be read behind the end of a run from ReadLogRun, so that
-  // a short run can be rendered in fixed-size steps; their values mean nothing.
-  static constexpr size_t kRunSlack = 32;
-
-  // Reads the next `count` bytes without copying them when it can: `run`
-  // views the block buffer when the bytes lie in it whole, and `scratch`
-  // (filled as by ReadLogBytes) otherwise. The view lasts until the next
-  // read, and kRunSlack readable bytes follow it. False when the log ended
-  // (or a read failed) first.
-  bool ReadLogRun(uint32_t count, std::vector<uint8_t>& scratch, std::span<const uint8_t>& run) {
-    if (end_ - position_ >= count) {
-      run = {block_.get() + position_, count};
-      position_ += count;
-      return true;
-    }
-    if (!ReadLogBytes(count, scratch)) return false;
-    scratch.resize(size_t{count} + kRunSlack);
-    run = {scratch.data(), count};
-    return true;
-  }
-
-  // Copies the next `count` bytes to `out` and passes over them when the
-  // block holds them and `out` has room, the usual case for a structure block
-  // or a short payload; reads nothing and gives false otherwise. The copy is
-  // one fixed move where the block allows it, so the bytes of `out` behind
-  // `count` mean nothing.
+  // The next `count` bytes, lasting as `lasting` asks; bytes that are not
+  // handed out in place go to `room`. A view of the buffer is followed by
+  // kReadSlack readable bytes; so is a copy in `room.bytes` made for one.
+  // Memory grows only with the bytes that actually arrive, never with the
+  // count that was asked for.
   template <size_t N>
-  bool ReadHeldShort(uint32_t count, uint8_t (&out)[N]) {
+  BytesRead Bytes(uint32_t count, ByteRoom<N>& room, Lasting lasting = Lasting::kUntilNextRead) {
     const size_t held = end_ - position_;
-    if (count > N || held < count) return false;
-    if (N <= kRunSlack || held >= N) {
-      std::memcpy(out, block_.get() + position_, N);
-    } else {
-      std::memcpy(out, block_.get() + position_, count);
+    if (lasting == Lasting::kUntilNextRead) {
+      if (held >= count) {
+        const std::span<const uint8_t> bytes{block_.get() + position_, count};
+        position_ += count;
+        return {bytes, ReadStatus::kOk};
+      }
+      const ReadStatus status = CopyBytes(count, room.bytes);
+      if (status != ReadStatus::kOk) return {{}, status};
+      room.bytes.resize(size_t{count} + kReadSlack);
+      return {{room.bytes.data(), count}, ReadStatus::kOk};
     }
-    position_ += count;
-    return true;
+    // Short bytes that the buffer holds whole are copied in one fixed move
+    // where the buffer allows it; the bytes of the copy behind `count` mean
+    // nothing.
+    if (count <= N && held >= count) {
+      if (N <= kReadSlack || held >= N) {
+        std::memcpy(room.short_copy, block_.get() + position_, N);
+      } else {
+        std::memcpy(room.short_copy, block_.get() + position_, count);
+      }
+      position_ += count;
+      return {{room.short_copy, count}, ReadStatus::kOk};
+    }
+    const ReadStatus status = CopyBytes(count, room.bytes);
+    if (status != ReadStatus::kOk) return {{}, status};
+    return {room.bytes, ReadStatus::kOk};
   }
 
-  // Reads the next `count` bytes into memory that later reads leave alone:
-  // `short_copy` when they fit there and the block holds them whole (see
-  // ReadHeldShort), `scratch` (filled as by ReadLogBytes) otherwise. `bytes`
-  // views the copy. False when the log ended (or a read failed) first.
-  template <size_t N>
-  bool ReadLogCopy(uint32_t count, uint8_t (&short_copy)[N], std::vector<uint8_t>& scratch,
-                   std::span<const uint8_t>& bytes) {
-    if (ReadHeldShort(count, short_copy)) {
-      bytes = {short_copy, count};
-      return true;
-    }
-    if (!ReadLogBytes(count, scratch)) return false;
-    bytes = scratch;
-    return true;
-  }
+  // Passes over the next `count` bytes.
+  ReadStatus Skip(uint32_t count);
 
-  // The bytes that the block holds from the next unread one on, followed by
-  // kRunSlack readable bytes; PassHeld then passes over those used.
+  // For the decoder's reads of whole records (a record's header, the runs
+  // of records handed over whole): the bytes that the buffer holds from the
+  // next unread one on, followed by kReadSlack readable bytes; PassHeld then
+  // passes over those used.
   std::span<const uint8_t> Held() const { return {block_.get() + position_, end_ - position_}; }
   void PassHeld(size_t count) { position_ += count; }
-
-  // Passes over the next `count` bytes. False when the log ended (or a read
-  // failed) first.
-  bool SkipLogBytes(uint32_t count);
 
   // Reads the rest of the log; gives how many bytes that was, and sets
   // `all_zero` when every one of them was zero.
@@ -160,8 +133,17 @@ class LogReader {
   int error() const { return source_.error(); }
 
  private:
+  // One read of the source into the buffer; false when nothing arrived
+  // (refill_status_ then says why).
   bool Refill();
-  bool ReadSplitWord(uint32_t& value);
+  WordRead SplitWord();
+  // Copies the next `count` bytes into `out`, replacing its content.
+  ReadStatus CopyBytes(uint32_t count, std::vector<uint8_t>& out);
+  // Why a read stopped short, when `took_some` of its bytes had arrived.
+  ReadStatus ShortStatus(bool took_some) const {
+    if (refill_status_ == ReadStatus::kEnded && took_some) return ReadStatus::kCut;
+    return refill_status_;
+  }
 
   ByteSource& source_;
   std::unique_ptr<uint8_t[]> block_;
@@ -169,6 +151,7 @@ class LogReader {
   size_t position_ = 0;           // next unread byte in block_
   size_t end_ = 0;                // bytes held in block_
   uint64_t consumed_before_ = 0;  // file offset of block_[0]
+  ReadStatus refill_status_ = ReadStatus::kEnded;
 };
 
 }  // namespace callsift

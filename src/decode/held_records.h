@@ -1,6 +1,7 @@
-// Runs of whole records straight from the log's buffer: the fast paths of
-// the outputs take the bulk of a log this way, with the read position in a
-// local, instead of through the record loop one record at a time.
+// Runs of whole records straight from the log's buffer: the bulk of a log is
+// handed to the output this way, with the read position in a local, instead
+// of through the walk one record at a time. The call filter and the
+// strings-only rule are applied here, once for every output.
 #pragma once
 
 #include <cstddef>
@@ -8,45 +9,67 @@
 #include <span>
 
 #include "decode/call_log.h"
+#include "decode/loop_options.h"
+#include "decode/walk_output.h"
 #include "tables/call_catalogue.h"
+#include "tables/call_prototypes.h"
 
 namespace callsift {
 
-// A record of a known call whose header and payload the buffer holds whole.
-// Its side blocks, if any, are not part of it.
-struct HeldRecord {
-  uint64_t offset;
-  uint32_t word1;
-  uint32_t word2;
-  uint32_t ordinal;
-  std::span<const uint8_t> payload;  // followed by LogReader::kRunSlack readable bytes
-};
-
-// Hands `take` the records ahead, for as long as the buffer holds each whole,
-// its ordinal is known and `take` accepts it (gives true); passes over the
-// ones taken and gives how many they were.
-template <typename Take>
-uint64_t TakeHeldRecords(LogReader& log, Take&& take) {
+// Hands `out` the records ahead that need no walk, for as long as the buffer
+// holds each whole, its call is known and reads no side blocks, and the
+// output takes it: hidden records are passed over, shown ones go to
+// CountCall or RawDumpRecord. Passes over the records taken and counts them
+// into `records`. Gives false when the output could not be written.
+template <RecordOutput Output>
+bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records) {
+  constexpr bool kCounts = CallCountOutput<Output>;
+  constexpr bool kRawDumps = RawDumpOutput<Output>;
   const std::span<const uint8_t> held = log.Held();
   const uint64_t held_offset = log.offset();
   const uint8_t* in = held.data();
   const uint8_t* const in_end = in + held.size();
+  const bool every_call = options.calls.ShowsEveryCall();
+  const bool strings_only = options.strings_only;
   uint64_t taken = 0;
+  if constexpr (kCounts || kRawDumps) out.BeginRun();
   while (in_end - in >= 16) {
     const uint32_t ordinal = LoadLe32(in + 8);
     const uint32_t payload_length = LoadLe32(in + 12);
     if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16) break;
-    const HeldRecord record{held_offset + static_cast<uint64_t>(in - held.data()),
-                            LoadLe32(in),
-                            LoadLe32(in + 4),
-                            ordinal,
-                            {in + 16, payload_length}};
-    if (!take(record)) break;
+    const CallShape& shape = ShapeOfCall(ordinal);
+    if (shape.reads_side_blocks) break;
+    // Without side blocks a record carries no string: strings-only mode
+    // shows none of them.
+    if (!strings_only && (every_call || options.calls.Shows(ordinal))) {
+      RecordFrame frame;
+      frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
+      frame.word1 = LoadLe32(in);
+      frame.word2 = LoadLe32(in + 4);
+      frame.ordinal = ordinal;
+      frame.payload = {in + 16, payload_length};
+      if constexpr (kCounts) {
+        out.CountCall(frame);
+      } else if constexpr (kRawDumps) {
+        if (!shape.one_raw_dump || payload_length < 4) break;
+        // The verbose decoding shows the same raw dump only where the bytes
+        // fit no prototype; any other record is decoded by the walk.
+        if (options.verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
+        frame.has_leading = true;
+        frame.leading = LoadLe32(in + 16);
+        frame.name = LookUpCall(ordinal).name;
+        if (!out.RawDumpRecord(frame, {in + 20, payload_length - 4})) break;
+      } else {
+        break;
+      }
+    }
     in += 16 + payload_length;
     ++taken;
   }
   log.PassHeld(static_cast<size_t>(in - held.data()));
-  return taken;
+  records += taken;
+  if constexpr (kCounts || kRawDumps) return out.EndRun();
+  return true;
 }
 
 }  // namespace callsift

@@ -24,6 +24,7 @@
 #include "decode/call_filter.h"
 #include "decode/call_log.h"
 #include "decode/held_records.h"
+#include "decode/loop_options.h"
 #include "decode/walk_output.h"
 #include "decode/walk_state.h"
 #include "tables/arg_types.h"
@@ -78,17 +79,10 @@ void DecodeParams(Output& out, std::span<const ParamPrototype> params,
   }
 }
 
-// Whether the verbose decoding shows `arg_bytes` argument bytes of a call
-// without a list of its own as one raw dump, exactly as the classic walk.
-inline bool KeepsRawDump(const CallPrototype& call, size_t arg_bytes) {
-  if (call.IsVariadic()) return arg_bytes < call.param_bytes;
-  return call.IsData() || arg_bytes != call.param_bytes;
-}
-
 // The argument bytes of a call without a list of its own, by its prototype.
 template <VerboseOutput Output>
 void DecodeByPrototype(Output& out, const CallPrototype& call, std::span<const uint8_t> args) {
-  if (KeepsRawDump(call, args.size())) {
+  if (!call.FitsArgumentBytes(args.size())) {
     out.Raw(kDefaultArgs[0], args);
     return;
   }
@@ -194,39 +188,72 @@ void DecodeVerboseArguments(WalkState& state, Output& out, uint32_t ordinal,
 }
 
 // The verbose fast path for the bulk of a log: tells `out` the records
-// ahead whose calls have no list of their own (so no side blocks), for as
-// long as the log's buffer holds each whole and `calls` shows it, straight
-// from the buffer; counts them into `records`. Gives false when the output
-// could not be written.
-// With `leave_dumps`, stops at a record that keeps its raw dump, so that an
-// output's classic fast path can take it.
+// ahead that the verbose decoding decodes by their prototype (calls without
+// a list of their own, so without side blocks, whose bytes fit), for as long
+// as the log's buffer holds each whole, straight from the buffer. The others
+// are left to the classic fast path, which shows them as the verbose
+// decoding does, or to the walk. Counts the records taken into `records`;
+// gives false when the output could not be written.
 template <VerboseOutput Output>
-bool TakeVerboseRecordRun(LogReader& log, Output& out, const CallFilter& calls, uint64_t& records,
-                          bool leave_dumps = false) {
+bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
+                        uint64_t& records) {
+  const std::span<const uint8_t> held = log.Held();
+  const uint64_t held_offset = log.offset();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  const bool every_call = options.calls.ShowsEveryCall();
   bool written = true;
-  const bool every_call = calls.ShowsEveryCall();
-  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
-    const std::span<const uint8_t> payload = record.payload;
-    if (!ShapeOfCall(record.ordinal).one_raw_dump || payload.size() < 4 ||
-        !(every_call || calls.Shows(record.ordinal))) {
-      return false;
+  while (in_end - in >= 16) {
+    const uint32_t ordinal = LoadLe32(in + 8);
+    const uint32_t payload_length = LoadLe32(in + 12);
+    if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16 ||
+        payload_length < 4 || !ShapeOfCall(ordinal).one_raw_dump ||
+        !(every_call || options.calls.Shows(ordinal))) {
+      break;
     }
-    const CallPrototype& call = PrototypeOf(record.ordinal);
-    if (leave_dumps && KeepsRawDump(call, payload.size() - 4)) return false;
+    const CallPrototype& call = PrototypeOf(ordinal);
+    if (!call.FitsArgumentBytes(payload_length - 4)) break;
     RecordFrame frame;
-    frame.offset = record.offset;
-    frame.word1 = record.word1;
-    frame.word2 = record.word2;
-    frame.has_leading = true;
-    frame.leading = LoadLe32(payload.data());
-    frame.ordinal = record.ordinal;
+    frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
+    frame.word1 = LoadLe32(in);
+    frame.word2 = LoadLe32(in + 4);
+    frame.ordinal = ordinal;
     frame.name = call.name;
+    frame.payload = {in + 16, payload_length};
+    frame.has_leading = true;
+    frame.leading = LoadLe32(in + 16);
     out.BeginRecord(frame);
-    DecodeByPrototype(out, call, payload.subspan(4));
-    written = out.EndRecord();
-    return written;
-  });
+    DecodeByPrototype(out, call, frame.payload.subspan(4));
+    in += 16 + payload_length;
+    ++records;
+    if (!out.EndRecord()) {
+      written = false;
+      break;
+    }
+  }
+  log.PassHeld(static_cast<size_t>(in - held.data()));
   return written;
+}
+
+// The runs of records that need no walk: the outputs' own runs (see
+// TakeHeldRecords), and under the verbose decoding the records it decodes,
+// by turns, until neither takes a record. Gives false when the output could
+// not be written.
+template <RecordOutput Output>
+bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records) {
+  if constexpr (VerboseOutput<Output>) {
+    if (options.verbose && !options.strings_only) {
+      for (;;) {
+        const uint64_t before = records;
+        if (!TakeHeldRecords(log, out, options, records) ||
+            !TakeVerboseRecords(log, out, options, records)) {
+          return false;
+        }
+        if (records == before) return true;
+      }
+    }
+  }
+  return TakeHeldRecords(log, out, options, records);
 }
 
 template <ArgumentOutput Output>

@@ -13,11 +13,14 @@
 #include <span>
 #include <string_view>
 
+#include "decode/le_words.h"
 #include "tables/arg_types.h"
 
 namespace callsift {
 
-// The fixed part of a record: where it lies, its header words, and the call.
+// The fixed part of a record: where it lies, its header words, the call,
+// and its payload. The walk and the run of held records hand out the same
+// frame.
 struct RecordFrame {
   uint64_t offset = 0;  // of the record's first byte in the log
   uint32_t word1 = 0;
@@ -26,6 +29,9 @@ struct RecordFrame {
   uint32_t leading = 0;
   uint32_t ordinal = 0;
   std::string_view name;
+  // The whole payload, leading word included; followed by kReadSlack
+  // readable bytes. It lasts until the next read of the log.
+  std::span<const uint8_t> payload;
 };
 
 // The operations, in the order the walk makes them for one record:
@@ -61,6 +67,34 @@ concept RecordOutput = ArgumentOutput<T> && requires(T out, const RecordFrame& f
   { out.Finish() } -> std::same_as<bool>;
 };
 
+// Optional: whole records handed over in one piece. Between BeginRun() and
+// EndRun() the walk may offer records of a call whose argument list is one
+// raw dump and whose payload holds a leading word, through
+//   RawDumpRecord(frame, args)   args: the dump's bytes, behind the leading word,
+//                                followed by kReadSlack readable bytes;
+// it gives true when the record was written and false when the output would
+// rather have it walked (the walk then tells it the usual way, after
+// EndRun()). The records offered are shown ones: the walk has applied the
+// call filter and the strings-only rule. EndRun() gives false when the
+// output could not be written.
+template <typename T>
+concept RawDumpOutput = requires(T out, const RecordFrame& frame, std::span<const uint8_t> args) {
+  out.BeginRun();
+  { out.RawDumpRecord(frame, args) } -> std::same_as<bool>;
+  { out.EndRun() } -> std::same_as<bool>;
+};
+
+// Optional: an output that only counts records by their call for those
+// without side blocks (which carry no string) is handed each such shown
+// record as CountCall(frame), between BeginRun() and EndRun(), instead of
+// its arguments.
+template <typename T>
+concept CallCountOutput = requires(T out, const RecordFrame& frame) {
+  out.BeginRun();
+  out.CountCall(frame);
+  { out.EndRun() } -> std::same_as<bool>;
+};
+
 // Takes every operation and writes nothing: the walk over records that a
 // call filter leaves out, which must still read their side blocks.
 struct NullOutput {
@@ -76,5 +110,6 @@ struct NullOutput {
   void DropRecord() {}
   bool Finish() { return true; }
 };
+static_assert(RecordOutput<NullOutput>);
 
 }  // namespace callsift

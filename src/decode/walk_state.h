@@ -10,16 +10,24 @@
 
 namespace callsift {
 
-// The buffers of one nesting level of side blocks.
-struct BlockLevel {
-  uint8_t short_block[LogReader::kRunSlack];  // a block of up to kRunSlack bytes
-  std::vector<uint8_t> bytes;                 // any longer block
-};
+// The buffers of one nesting level of side blocks: a block of up to
+// kReadSlack bytes is copied in one move, a longer one into the vector.
+using BlockLevel = ByteRoom<kReadSlack>;
+
+// Room for the payload of a call with side blocks (its words are a few dozen
+// bytes), so that it is copied in one move.
+using PayloadRoom = ByteRoom<64>;
 
 // One reusable pair of buffers per nesting level of side blocks, so that
-// blocks cost no allocation once their level has seen a block of that size.
+// blocks cost no allocation once their level has seen a block of that size;
+// and the buffer of a payload that the log's buffer did not hold whole.
 class BlockBuffers {
  public:
+  PayloadRoom& Payload() { return payload_; }
+  // Gives back the memory of an outsized payload once its record is done.
+  void ReleaseLargePayload() {
+    if (payload_.bytes.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(payload_.bytes);
+  }
   BlockLevel& Level(size_t depth) {
     while (levels_.size() <= depth) levels_.emplace_back();
     return levels_[depth];
@@ -34,6 +42,7 @@ class BlockBuffers {
  private:
   static constexpr size_t kKeptCapacity = size_t{1} << 20;
   std::deque<BlockLevel> levels_;  // a deque keeps levels in place as it grows
+  PayloadRoom payload_;
 };
 
 struct WalkState {

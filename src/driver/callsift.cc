@@ -1,8 +1,6 @@
 #include "driver/callsift.h"
 
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -10,11 +8,11 @@
 #include <string_view>
 
 #include "decode/call_log.h"
+#include "decode/run_end.h"
 #include "driver/command_line.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
-#include "output/summary_output.h"
 
 namespace callsift {
 
@@ -26,23 +24,6 @@ void WriteMessage(OutputSink& err, const std::string& message) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string Hex32(uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
-  return text;
-}
-
-// The note on a run that stopped at a word that is not a call ordinal.
-std::string UnknownOrdinalNote(const RunEnd& end) {
-  const std::string where = "stopped at offset " + Hex32(end.loop.record_offset) + ": ";
-  const std::string rest = GroupedNumber(end.bytes_unread);
-  if (end.unread_all_zero) {
-    return where + "the last " + rest + " bytes of the log are all zero and are not reported";
-  }
-  return where + Hex32(end.loop.ordinal) + " is not a kernel call ordinal (1 to " +
-         std::to_string(kCallCount) + "); the last " + rest + " bytes of the log are not reported";
-}
 
 // How long a run lasts before its progress line appears, so that short runs
 // never show one. The environment variable CALLSIFT_PROGRESS_AFTER_MS sets
@@ -123,13 +104,8 @@ int RunCallsift(std::span<const char* const> args, OutputSink& out, OutputSink& 
     case LoopEnd::kEndOfLog:
       return 0;
     case LoopEnd::kUnknownOrdinal:
-      if (!options.quiet) WriteMessage(err, UnknownOrdinalNote(end));
-      return 0;
     case LoopEnd::kRecordCut:
-      if (!options.quiet) {
-        WriteMessage(err, "the log ends inside the record at offset " +
-                              Hex32(end.loop.record_offset) + "; that record is not reported");
-      }
+      if (!options.quiet) WriteMessage(err, RunEndNote(end));
       return 0;
     case LoopEnd::kReadError:
       WriteMessage(err, "cannot read " +

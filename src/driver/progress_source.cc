@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "output/summary_output.h"
+#include "decode/grouped_number.h"
 
 namespace callsift {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "decode/call_log.h"
+#include "decode/byte_source.h"
 #include "output/output_sink.h"
 
 namespace callsift {

@@ -5,6 +5,9 @@
 #include "decode/record_walk.h"
 #include "output/json_output.h"
 #include "output/report_line.h"
+#include "output/summary_json.h"
+#include "output/summary_output.h"
+#include "output/summary_text.h"
 
 namespace callsift {
 
@@ -43,7 +46,7 @@ RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings
   RunEnd end;
   end.start_offset = log.offset();
   const LoopOptions options{settings.strings_only, settings.calls, settings.records_so_far,
-                            settings.text.verbose};
+                            settings.fast_path, settings.text.verbose};
   if (settings.kind == OutputKind::kSummaryText || settings.kind == OutputKind::kSummaryJson) {
     RunSummary(log, out, settings, options, end);
     return end;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "decode/call_log.h"
+#include "decode/byte_source.h"
 #include "output/output_sink.h"
 
 namespace callsift {

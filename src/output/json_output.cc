@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/held_records.h"
 #include "decode/name_rules.h"
 #include "output/hex_text.h"
 #include "output/text_names.h"
@@ -41,37 +40,10 @@ std::string_view JsonTypeName(ArgType type) {
   }
 }
 
-namespace {
-
-char* PutLiteral(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
-
-// A record's line up to its ordinal: where it lies, its header words and its
-// leading word (none when the payload is too short to hold one).
-char* PutRecordStart(char* out, uint64_t offset, uint32_t word1, uint32_t word2,
-                     const uint32_t* leading) {
-  out = PutLiteral(out, "{\"offset\":");
-  out = PutJsonNumber(out, offset);
-  out = PutLiteral(out, ",\"word1\":");
-  out = PutJsonNumber(out, word1);
-  out = PutLiteral(out, ",\"word2\":");
-  out = PutJsonNumber(out, word2);
-  if (leading != nullptr) {
-    out = PutLiteral(out, ",\"leading\":");
-    out = PutJsonNumber(out, *leading);
-  }
-  return out;
-}
-
-}  // namespace
-
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
   char* out = line_.Reserve(160 + JsonStringRoom(frame.name.size()));
-  out = PutRecordStart(out, frame.offset, frame.word1, frame.word2,
-                       frame.has_leading ? &frame.leading : nullptr);
+  out = PutRecordStart(out, frame);
   out = PutLiteral(out, ",\"ordinal\":");
   out = PutJsonNumber(out, frame.ordinal);
   out = PutLiteral(out, ",\"call\":");
@@ -177,13 +149,6 @@ void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> b
   line_.CommitTo(out);
 }
 
-namespace {
-
-// Argument bytes that the fast path takes in one line.
-constexpr size_t kShortJsonDump = 32;
-
-// Of each call whose list is one raw dump: its line from the ordinal to the
-// opening quote of the dump's digits. Empty for the other calls.
 const std::vector<std::string>& DumpCallJson() {
   static const std::vector<std::string> texts = [] {
     std::vector<std::string> built(kCallCount + 1);
@@ -207,36 +172,6 @@ const std::vector<std::string>& DumpCallJson() {
     return built;
   }();
   return texts;
-}
-
-}  // namespace
-
-bool JsonOutput::TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-  // These calls carry no string.
-  if (strings_only_) return true;
-  if (options.verbose) return TakeVerboseRecordRun(log, *this, options.calls, records);
-  const std::vector<std::string>& texts = DumpCallJson();
-  char* const first = line_.StartLines();
-  char* out = first;
-  const char* const flush_point = line_.FlushPoint();
-  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
-    const std::string& text = texts[record.ordinal];
-    const std::span<const uint8_t> payload = record.payload;
-    if (out >= flush_point || text.empty() || payload.size() < 4 ||
-        payload.size() > 4 + kShortJsonDump || !options.calls.Shows(record.ordinal)) {
-      return false;
-    }
-    const uint32_t leading = LoadLe32(payload.data());
-    out = PutRecordStart(out, record.offset, record.word1, record.word2, &leading);
-    out = PutLiteral(out, text);
-    for (const uint8_t byte : payload.subspan(4)) {
-      PutHexPair(out, byte);
-      out += 2;
-    }
-    out = PutLiteral(out, "\"}]}\n");
-    return true;
-  });
-  return out == first || line_.KeepLinesTo(out);
 }
 
 bool JsonOutput::EndRecord() {

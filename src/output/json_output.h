@@ -14,13 +14,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "decode/call_log.h"
-#include "decode/record_walk.h"
 #include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
+#include "output/hex_text.h"
 #include "output/json_text.h"
 #include "output/report_line.h"
 #include "tables/call_prototypes.h"
@@ -31,6 +33,34 @@ namespace callsift {
 // The "type" of an argument in JSON; "raw" for codes outside the known ones.
 std::string_view JsonTypeName(ArgType type);
 
+inline char* PutLiteral(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// A record's line up to its ordinal: where it lies, its header words and its
+// leading word (none when the payload is too short to hold one).
+inline char* PutRecordStart(char* out, const RecordFrame& frame) {
+  out = PutLiteral(out, "{\"offset\":");
+  out = PutJsonNumber(out, frame.offset);
+  out = PutLiteral(out, ",\"word1\":");
+  out = PutJsonNumber(out, frame.word1);
+  out = PutLiteral(out, ",\"word2\":");
+  out = PutJsonNumber(out, frame.word2);
+  if (frame.has_leading) {
+    out = PutLiteral(out, ",\"leading\":");
+    out = PutJsonNumber(out, frame.leading);
+  }
+  return out;
+}
+
+// Of each call whose list is one raw dump: its line from the ordinal to the
+// opening quote of the dump's digits. Empty for the other calls.
+const std::vector<std::string>& DumpCallJson();
+
+// Argument bytes of a record whose line is written in one piece.
+inline constexpr size_t kShortJsonDump = 32;
+
 class JsonOutput {
  public:
   // In strings-only mode only records that carry a string are written.
@@ -38,9 +68,9 @@ class JsonOutput {
 
   void BeginRecord(const RecordFrame& frame);
   void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
-  void Names(const NameTable& table, uint32_t value);
   void Param(const ParamPrototype& param, uint64_t value);
   void VerboseNames(const VerboseNameTable& table, uint64_t value);
+  void Names(const NameTable& table, uint32_t value);
   void BeginBlock() {
     line_.AppendText(",\"fields\":[");
     argument_open_ = false;
@@ -66,10 +96,30 @@ class JsonOutput {
     return line_.Flush();
   }
 
-  // The fast path for runs of records whose argument list is one short raw
-  // dump, the bulk of a log: their lines are written one after another
-  // straight from the log's buffer.
-  bool TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records);
+  // Records whose argument list is one short raw dump, the bulk of a log,
+  // handed over whole: their lines are written one after another. In
+  // strings-only mode none is offered (they carry no string).
+  void BeginRun() {
+    run_start_ = line_.StartLines();
+    run_out_ = run_start_;
+  }
+
+  bool RawDumpRecord(const RecordFrame& frame, std::span<const uint8_t> args) {
+    const std::string& text = dump_texts_[frame.ordinal];
+    if (run_out_ >= line_.FlushPoint() || text.empty() || args.size() > kShortJsonDump) {
+      return false;
+    }
+    char* out = PutRecordStart(run_out_, frame);
+    out = PutLiteral(out, text);
+    for (const uint8_t byte : args) {
+      PutHexPair(out, byte);
+      out += 2;
+    }
+    run_out_ = PutLiteral(out, "\"}]}\n");
+    return true;
+  }
+
+  bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
  private:
   // Ends the argument object left open for names, fields or a string.
@@ -82,11 +132,15 @@ class JsonOutput {
   char* StartArgument(const ArgDescriptor& descriptor, size_t more);
 
   ReportLine& line_;
+  const std::vector<std::string>& dump_texts_ = DumpCallJson();
+  char* run_start_ = nullptr;
+  char* run_out_ = nullptr;
   bool strings_only_;
   bool argument_open_ = false;
   bool first_in_list_ = true;
 };
 
+static_assert(RecordOutput<JsonOutput> && RawDumpOutput<JsonOutput>);
 static_assert(VerboseOutput<JsonOutput>);
 
 }  // namespace callsift

@@ -1,8 +1,7 @@
-// The text report's fast path for the bulk of a log: runs of records of
-// calls whose argument list is one raw dump of a few words, written line
-// after line with the read position and the output pointer in locals,
-// instead of through the walk record by record. Their text is the walk's
-// text byte for byte.
+// The text report's lines for the bulk of a log: records of calls whose
+// argument list is one raw dump of a few words, each line written in one
+// piece when the walk hands such records over whole. Their text is the text
+// of the walk's operations byte for byte.
 #pragma once
 
 #include <array>
@@ -11,9 +10,7 @@
 #include <cstring>
 #include <span>
 
-#include "decode/call_filter.h"
-#include "decode/call_log.h"
-#include "decode/held_records.h"
+#include "decode/le_words.h"
 #include "output/hex_text.h"
 #include "output/report_line.h"
 #include "tables/call_catalogue.h"
@@ -27,7 +24,7 @@ inline constexpr size_t kFrameWordSize = 11;
 // their count: the steps read on into the run's slack, and write on over the
 // room of ");" and the line end and into the line's scribble room.
 inline constexpr size_t kShortDump = 24;
-static_assert(kShortDump <= LogReader::kRunSlack);
+static_assert(kShortDump <= kReadSlack);
 static_assert(RawTextSize(kShortDump) <= 3 + ReportLine::kScribbleRoom);
 
 // "Name(" and the dump's "label=" of a one-raw-dump call, padded with NULs so
@@ -56,25 +53,23 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
 }
 
 // Writes the whole line of a call whose list is one raw dump, in one piece:
-// the three words, the name and label, the dump, and the close. Gives the
-// end. Needs room for RawDumpLineSize characters and kScribbleRoom more;
-// when the dump is short, kShortDump argument bytes are read whatever their
-// count.
+// the three words, the name and label, the dump of `raw_size` argument
+// bytes, and the close. Gives the end. Needs room for RawDumpLineSize
+// characters and kScribbleRoom more; when the dump is short, kShortDump
+// argument bytes are read whatever their count.
 [[gnu::always_inline]] inline char* PutRawDumpLine(char* out, uint32_t header_word1,
-                                                   uint32_t header_word2, const DumpCallText& call,
-                                                   const uint8_t* payload, size_t payload_size,
-                                                   const LineClose& close) {
-  const size_t raw_size = payload_size - 4;
+                                                   uint32_t header_word2, uint32_t leading,
+                                                   const DumpCallText& call, const uint8_t* args,
+                                                   size_t raw_size, const LineClose& close) {
   // The prefixes and blanks of the three words in one move, then their digits.
   static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
   std::memcpy(out, kFrame, 3 * kFrameWordSize);
   PutHex32(out + 2, header_word1);
   PutHex32(out + kFrameWordSize + 2, header_word2);
-  PutHex32(out + 2 * kFrameWordSize + 2, LoadLe32(payload));
+  PutHex32(out + 2 * kFrameWordSize + 2, leading);
   out += 3 * kFrameWordSize;
   std::memcpy(out, call.text.data(), call.text.size());  // the padding is overwritten below
   out += call.size;
-  const uint8_t* args = payload + 4;
   if (raw_size <= kShortDump) {
     // The usual few argument words: always six groups, with no branch on the
     // count. What lies past the dump's end (read from the run's slack) is
@@ -92,41 +87,12 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
   return out + close.size;
 }
 
-// The longest payload the fast path takes; longer dumps keep to the walk.
+// The longest payload written in one piece; longer dumps keep to the walk.
 inline constexpr size_t kLongestFastPayload = 4096;
 
-// The longest line the fast path writes.
+// The longest line written in one piece, its offset included.
 inline constexpr size_t kLongestFastLineSize =
-    3 * kFrameWordSize + sizeof(DumpCallText::text) + RawTextSize(kLongestFastPayload) + 4;
+    17 + 3 * kFrameWordSize + sizeof(DumpCallText::text) + RawTextSize(kLongestFastPayload) + 4;
 static_assert(kLongestFastLineSize + ReportLine::kScribbleRoom <= ReportLine::kLineStartCapacity);
-
-// Writes the lines of the records ahead as long as each is a shown call
-// whose list is one raw dump (the bulk of a log: most of them short, of at
-// most kShortDump argument bytes) and the log's buffer holds it whole;
-// counts them into `records`. Gives false when the sink failed.
-// `keeps_dump(ordinal, argument_bytes)` may leave records to the walk.
-template <typename KeepsDump = bool (*)(uint32_t, size_t)>
-inline bool WriteShortDumpLines(
-    LogReader& log, ReportLine& line, const CallFilter& calls, const LineClose& close,
-    uint64_t& records, KeepsDump keeps_dump = [](uint32_t, size_t) { return true; }) {
-  const std::array<DumpCallText, kCallCount + 1>& texts = DumpCallTexts();
-  const bool every_call = calls.ShowsEveryCall();
-  char* const first = line.StartLines();
-  char* out = first;
-  const char* const flush_point = line.FlushPoint();
-  records += TakeHeldRecords(log, [&](const HeldRecord& record) {
-    const DumpCallText& call = texts[record.ordinal];
-    const size_t payload_size = record.payload.size();
-    if (out >= flush_point || call.size == 0 || payload_size < 4 ||
-        payload_size > kLongestFastPayload || !(every_call || calls.Shows(record.ordinal)) ||
-        !keeps_dump(record.ordinal, payload_size - 4)) {
-      return false;
-    }
-    out = PutRawDumpLine(out, record.word1, record.word2, call, record.payload.data(), payload_size,
-                         close);
-    return true;
-  });
-  return out == first || line.KeepLinesTo(out);
-}
 
 }  // namespace callsift

@@ -12,8 +12,6 @@
 #include <span>
 #include <string_view>
 
-#include "decode/call_log.h"
-#include "decode/record_walk.h"
 #include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "output/hex_text.h"
@@ -32,7 +30,8 @@ struct TextOptions {
   std::string_view line_end = "\n";
   // Control bytes in strings are shown as \xHH, for a terminal.
   bool escape_controls = false;
-  // Strings in the verbose form (verbose_string.h), terminal or not.
+  // Every call decoded by its prototype, and strings in the verbose form
+  // (verbose_string.h), terminal or not.
   bool verbose = false;
 };
 
@@ -44,7 +43,10 @@ template <bool kStringsOnly>
 class TextOutput {
  public:
   explicit TextOutput(ReportLine& line, const TextOptions& options = {})
-      : line_(line), options_(options), close_(LineCloseFor(options.line_end)) {}
+      : line_(line),
+        options_(options),
+        close_(LineCloseFor(options.line_end)),
+        dump_texts_(DumpCallTexts()) {}
 
   void BeginRecord(const RecordFrame& frame) {
     line_.ResetLine();
@@ -178,15 +180,27 @@ class TextOutput {
     return line_.Flush();
   }
 
-  // The fast path for runs of short raw-dump records (normal mode only).
-  // Under the verbose decoding, such records are decoded straight from the
-  // log's buffer instead.
-  bool TakeRecordRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-    if (kStringsOnly) return true;
-    if (options.verbose) return TakeVerboseRun(log, options, records);
-    if (options_.offsets) return true;
-    return WriteShortDumpLines(log, line_, options.calls, close_, records);
+  // Records handed over whole: each line is written in one piece, one after
+  // another. Strings-only mode is never offered one (they carry no string).
+  void BeginRun() {
+    run_start_ = line_.StartLines();
+    run_out_ = run_start_;
   }
+
+  bool RawDumpRecord(const RecordFrame& frame, std::span<const uint8_t> args) {
+    const DumpCallText& call = dump_texts_[frame.ordinal];
+    if (kStringsOnly || run_out_ >= line_.FlushPoint() || call.size == 0 ||
+        args.size() > kLongestFastPayload - 4) {
+      return false;
+    }
+    char* out = run_out_;
+    if (options_.offsets) out = PutOffset(out, frame.offset);
+    run_out_ = PutRawDumpLine(out, frame.word1, frame.word2, frame.leading, call, args.data(),
+                              args.size(), close_);
+    return true;
+  }
+
+  bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
  private:
   static char* PutFrameWord(char* out, uint32_t word) {
@@ -219,50 +233,20 @@ class TextOutput {
     return out;
   }
 
-  // Records that the verbose decoding shows as the classic raw dump take
-  // the classic fast path, which writes the same bytes; the others are
-  // decoded straight from the log's buffer. Until neither takes a record.
-  bool TakeVerboseRun(LogReader& log, const LoopOptions& options, uint64_t& records) {
-    if (options_.offsets) return TakeVerboseRecordRun(log, *this, options.calls, records);
-    const auto keeps_dump = [](uint32_t ordinal, size_t arg_bytes) {
-      return KeepsRawDump(PrototypeOf(ordinal), arg_bytes);
-    };
-    for (;;) {
-      const uint64_t before = records;
-      if (!WriteShortDumpLines(log, line_, options.calls, close_, records, keeps_dump) ||
-          !TakeVerboseRecordRun(log, *this, options.calls, records, true)) {
-        return false;
-      }
-      if (records == before) return true;
-    }
-  }
-
   ReportLine& line_;
   TextOptions options_;
   LineClose close_;
+  const std::array<DumpCallText, kCallCount + 1>& dump_texts_;
+  // Where the lines of records handed over whole start, and where the next
+  // one goes.
+  char* run_start_ = nullptr;
+  char* run_out_ = nullptr;
   // Name texts met earlier in the log.
   NameTextCache names_;
 };
 
+static_assert(RecordOutput<TextOutput<false>> && RawDumpOutput<TextOutput<false>>);
+static_assert(RecordOutput<TextOutput<true>> && RawDumpOutput<TextOutput<true>>);
 static_assert(VerboseOutput<TextOutput<false>> && VerboseOutput<TextOutput<true>>);
-
-}  // namespace callsift
-
-namespace callsift {
-
-// The text report of every record from the reader's position on, into
-// `line`, flushed at the end.
-inline LoopResult RunTextReport(LogReader& log, ReportLine& line, bool strings_only,
-                                const TextOptions& options = {}) {
-  LoopOptions loop;
-  loop.strings_only = strings_only;
-  loop.verbose = options.verbose;
-  if (strings_only) {
-    TextOutput<true> text(line, options);
-    return RunRecordLoop(log, text, loop);
-  }
-  TextOutput<false> text(line, options);
-  return RunRecordLoop(log, text, loop);
-}
 
 }  // namespace callsift

@@ -101,6 +101,12 @@ struct CallPrototype {
 
   constexpr bool IsVariadic() const { return convention == CallingConvention::kVariadic; }
   constexpr bool IsData() const { return convention == CallingConvention::kData; }
+  // Whether `count` argument bytes are decoded by the prototype: exactly its
+  // parameters' bytes, or for a variadic call at least its fixed ones.
+  constexpr bool FitsArgumentBytes(size_t count) const {
+    if (IsVariadic()) return count >= param_bytes;
+    return !IsData() && count == param_bytes;
+  }
 };
 
 // The prototype of a known ordinal (see IsKnownOrdinal).

@@ -1,0 +1,74 @@
+#include "decode/run_end.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "decode/grouped_number.h"
+#include "tables/call_catalogue.h"
+
+namespace callsift {
+
+namespace {
+
+// "0x" and at least eight upper-case digits.
+std::string Hex32(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
+  return text;
+}
+
+std::string NotAnOrdinal(uint32_t ordinal) {
+  return Hex32(ordinal) + " is not a kernel call ordinal (1 to " + std::to_string(kCallCount) + ")";
+}
+
+}  // namespace
+
+std::string RunEndSentence(const RunEnd& end) {
+  const uint64_t bytes_read = end.end_offset - end.start_offset;
+  const std::string read =
+      GroupedNumber(end.loop.records) + (end.loop.records == 1 ? " record and " : " records and ") +
+      GroupedNumber(bytes_read) + (bytes_read == 1 ? " byte read" : " bytes read");
+  switch (end.loop.end) {
+    case LoopEnd::kRecordCut:
+      return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
+             ", which is not counted; " + read + ".";
+    case LoopEnd::kUnknownOrdinal:
+      return "Stopped at offset " + Hex32(end.loop.record_offset) + ": " +
+             NotAnOrdinal(end.loop.ordinal) + "; " + read + ", " + GroupedNumber(end.bytes_unread) +
+             (end.unread_all_zero ? " bytes left unread, all zero." : " bytes left unread.");
+    default:
+      return "The log was read to its end; " + read + ".";
+  }
+}
+
+std::string RunEndNote(const RunEnd& end) {
+  switch (end.loop.end) {
+    case LoopEnd::kUnknownOrdinal: {
+      const std::string where = "stopped at offset " + Hex32(end.loop.record_offset) + ": ";
+      const std::string rest = GroupedNumber(end.bytes_unread);
+      if (end.unread_all_zero) {
+        return where + "the last " + rest + " bytes of the log are all zero and are not reported";
+      }
+      return where + NotAnOrdinal(end.loop.ordinal) + "; the last " + rest +
+             " bytes of the log are not reported";
+    }
+    case LoopEnd::kRecordCut:
+      return "the log ends inside the record at offset " + Hex32(end.loop.record_offset) +
+             "; that record is not reported";
+    default:
+      return {};
+  }
+}
+
+std::string_view RunEndReason(LoopEnd end) {
+  switch (end) {
+    case LoopEnd::kRecordCut:
+      return "record_cut";
+    case LoopEnd::kUnknownOrdinal:
+      return "unknown_ordinal";
+    default:
+      return "end_of_log";
+  }
+}
+
+}  // namespace callsift

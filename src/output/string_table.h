@@ -1,0 +1,75 @@
+// The string table of a summary: how often each distinct string came, with
+// its memory bounded. Past its limits, new strings are counted (exactly up to
+// a point, then estimated by a sketch) but not listed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace callsift {
+
+// The limits of the string table: with these it stays under 4 MB, and its
+// slots within a second-level cache.
+struct StringTableLimits {
+  size_t max_strings = size_t{1} << 14;           // distinct strings listed
+  size_t max_text_bytes = size_t{2} << 20;        // their bytes together
+  size_t max_unlisted_tracked = size_t{1} << 16;  // distinct unlisted strings counted exactly
+};
+
+// Counts the strings met, keeping at most the limits' worth of them: an
+// open-addressing table over one buffer of text, so that counting a string
+// already met allocates nothing.
+class StringTable {
+ public:
+  explicit StringTable(const StringTableLimits& limits = {}) : limits_(limits) {}
+  void Add(std::string_view text);
+
+  struct Row {
+    std::string_view text;
+    uint64_t count;
+  };
+  // Most frequent first; equal counts in the order first met.
+  std::vector<Row> Rows() const;
+  size_t listed() const { return entries_.size(); }
+  // Distinct strings met after the table was full: counted exactly up to
+  // max_unlisted_tracked, estimated past that (then unlisted_is_estimate()).
+  uint64_t unlisted() const;
+  bool unlisted_is_estimate() const { return unlisted_saturated_; }
+  uint64_t unlisted_occurrences() const { return unlisted_occurrences_; }
+
+ private:
+  // A distinct string: where its text lies and how often it came.
+  struct Entry {
+    uint32_t offset;  // of the text in text_
+    uint32_t size;
+    uint64_t count;
+  };
+  // A slot of the hash table: eight bytes, so that the whole table stays in
+  // a second-level cache.
+  struct Slot {
+    uint32_t tag = 0;  // low bits of the hash, never 0; 0: empty
+    uint32_t entry = 0;
+  };
+  std::string_view TextOf(const Entry& entry) const {
+    return {text_.data() + entry.offset, entry.size};
+  }
+  bool NoteUnlisted(uint64_t hash);
+
+  StringTableLimits limits_;
+  std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
+  std::vector<char> text_;
+  // Fingerprints of the unlisted strings, open addressing, 0 for empty.
+  std::vector<uint64_t> unlisted_seen_;
+  uint64_t unlisted_ = 0;
+  uint64_t unlisted_occurrences_ = 0;
+  bool unlisted_saturated_ = false;
+  // The distinct unlisted strings estimated from the hashes' leading zero
+  // runs in 2^14 buckets (about 1% off), for counts past the exact limit.
+  static constexpr int kSketchBits = 14;
+  std::vector<uint8_t> sketch_;
+};
+
+}  // namespace callsift

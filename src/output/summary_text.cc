@@ -1,0 +1,89 @@
+#include "output/summary_text.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "decode/grouped_number.h"
+#include "output/json_text.h"
+#include "output/verbose_string.h"
+
+namespace callsift {
+
+namespace {
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+}  // namespace
+
+std::string SummaryText(const SummaryOutput& summary, const RunEnd& end,
+                        const TextOptions& options) {
+  const std::string nl(options.line_end);
+  uint64_t total = 0;
+  const std::vector<SummaryOutput::CallRow> rows = summary.CallRows(total);
+  const int count_width = static_cast<int>(std::max<size_t>(5, std::to_string(total).size()));
+  std::string text =
+      Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
+  for (const SummaryOutput::CallRow& row : rows) {
+    const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
+    text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
+    text += LookUpCall(row.ordinal).name;
+    text += nl;
+  }
+  text += Format("%*" PRIu64 "  %6.2f%%  %7s  total", count_width, total, total == 0 ? 0.0 : 100.0,
+                 "") +
+          nl;
+
+  const std::vector<StringTable::Row> strings = summary.strings().Rows();
+  const StringTable& table = summary.strings();
+  if (!strings.empty() || table.unlisted() > 0) {
+    uint64_t most = strings.empty() ? 0 : strings.front().count;
+    const int string_count_width =
+        static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
+    text += nl + Format("%*s  %s", string_count_width, "count", "string") + nl;
+    size_t room = text.size() + 256;
+    for (const StringTable::Row& row : strings) {
+      room +=
+          (options.escape_controls || options.verbose ? 4 : 1) * row.text.size() + 24 + nl.size();
+    }
+    text.reserve(room);
+    for (const StringTable::Row& row : strings) {
+      // The count right-aligned in its column, without a printf a row.
+      char count[24];
+      const size_t count_size = static_cast<size_t>(PutJsonNumber(count, row.count) - count);
+      if (count_size < static_cast<size_t>(string_count_width)) {
+        text.append(static_cast<size_t>(string_count_width) - count_size, ' ');
+      }
+      text.append(count, count_size);
+      text.append("  \"");
+      if (options.verbose) {
+        text += EscapeVerboseString(row.text);
+      } else if (options.escape_controls) {
+        std::string escaped(4 * row.text.size(), '\0');
+        escaped.resize(
+            static_cast<size_t>(PutEscapedText(escaped.data(), row.text) - escaped.data()));
+        text += escaped;
+      } else {
+        text.append(row.text);
+      }
+      text += '"';
+      text += nl;
+    }
+    if (table.unlisted() > 0) {
+      text += (table.unlisted_is_estimate() ? "About " : "") + GroupedNumber(table.unlisted()) +
+              " more distinct strings (" + GroupedNumber(table.unlisted_occurrences()) +
+              " occurrences) are not listed: the string table is full." + nl;
+    }
+  }
+  text += nl;
+  text.append(RunEndSentence(end));
+  text += nl;
+  return text;
+}
+
+}  // namespace callsift
