@@ -79,7 +79,7 @@ demo: all
 	$(BUILD)/callsift samples/demo.calllog
 
 # An optimised tree of its own; the generated logs (256 MiB of each profile
-# and a 1 GiB one, about 1.5 GiB) are kept in $(BENCH_BUILD)/logs between runs.
+# and a 1 GiB one, about 1.75 GiB) are kept in $(BENCH_BUILD)/logs between runs.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 bench:
