@@ -103,25 +103,31 @@ void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_
     }
   }
   const size_t start = line.Line().size();
-  const NamedValue named = NameValue(table, value);
-  if (named.count != 0 || named.remainder != 0) {
-    size_t room = 2 + 1 + 18;
-    for (const std::string_view name : named.names()) room += name.size() + 1;
-    char* out = line.Reserve(room);
-    *out++ = '(';
-    for (size_t i = 0; i < named.count; ++i) {
-      if (i > 0) *out++ = '|';
-      out = PutText(out, named.name_slots[i]);
-    }
-    if (named.remainder != 0) {
-      if (named.count != 0) *out++ = '|';
+  // The names of the set bits, in row order, then the bits no row covers,
+  // in one pass over the rows (they are disjoint masks).
+  size_t room = 2 + 1 + 18;
+  for (const NameRow& row : table.rows) room += row.name.size() + 1;
+  char* const open = line.Reserve(room);
+  char* out = open + 1;
+  uint64_t left = value;
+  for (const NameRow& row : table.rows) {
+    if ((value & row.value) != row.value) continue;
+    if (out != open + 1) *out++ = '|';
+    out = PutText(out, row.name);
+    left &= ~uint64_t{row.value};
+  }
+  const bool named = out != open + 1;
+  if (named || left != 0) {
+    *open = '(';
+    if (left != 0) {
+      if (named) *out++ = '|';
       *out++ = '0';
       *out++ = 'x';
-      if (named.remainder > UINT32_MAX) {
-        PutHex32(out, static_cast<uint32_t>(named.remainder >> 32));
+      if (left > UINT32_MAX) {
+        PutHex32(out, static_cast<uint32_t>(left >> 32));
         out += 8;
       }
-      PutHex32(out, static_cast<uint32_t>(named.remainder));
+      PutHex32(out, static_cast<uint32_t>(left));
       out += 8;
     }
     *out++ = ')';
