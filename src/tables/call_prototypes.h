@@ -3,6 +3,7 @@
 // The rows live in call_prototypes.def.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -109,7 +110,12 @@ struct CallPrototype {
   }
 };
 
-// The prototype of a known ordinal (see IsKnownOrdinal).
-const CallPrototype& PrototypeOf(uint32_t ordinal);
+// The prototypes by ordinal (row 0 for no ordinal), laid out when the table
+// is compiled.
+extern const std::array<CallPrototype, kCallCount + 1> kCallPrototypes;
+
+// The prototype of a known ordinal (see IsKnownOrdinal): read once a record
+// on the verbose decoding's fast path, so inline.
+inline const CallPrototype& PrototypeOf(uint32_t ordinal) { return kCallPrototypes[ordinal]; }
 
 }  // namespace callsift
