@@ -90,7 +90,7 @@ demo: configure
 	$(BUILD)/callsift samples/demo.calllog
 
 # An optimised tree of its own; the generated logs (256 MiB of each profile
-# and a 1 GiB one, about 1.5 GiB) are kept in $(BENCH_BUILD)/logs between runs.
+# and a 1 GiB one, about 1.75 GiB) are kept in $(BENCH_BUILD)/logs between runs.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 bench:
@@ -128,9 +128,10 @@ windows-test:
 	  sh tests/windows_test.sh run $(BUILD) $(WIN_BUILD); \
 	fi
 
-# Rewrites the sample log from its builder (a test checks the two agree).
+# Rewrites the sample logs from their builders (a test checks they agree).
 sample: all
 	$(BUILD)/make_demo_log samples/demo.calllog
+	$(BUILD)/make_demo_log --every-call samples/every-call.calllog
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
       argc == 4 ? callsift::ParseBenchProfile(argv[1]) : std::nullopt;
   const std::optional<uint64_t> size = argc == 4 ? callsift::ParseByteSize(argv[2]) : std::nullopt;
   if (!profile || !size) {
-    std::fprintf(stderr, "usage: bench_log mixed|raw-heavy SIZE OUTPUT\n");
+    std::fprintf(stderr, "usage: bench_log mixed|raw-heavy|prototype SIZE OUTPUT\n");
     return 2;
   }
   const std::optional<callsift::BenchLogSummary> summary =

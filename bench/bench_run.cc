@@ -208,6 +208,16 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   };
   const bool have_xxd = HaveProgram("xxd");
   if (have_xxd) programs.push_back({"xxd -p", {"xxd", "-p", log->path}, false, {}});
+  // The verbose decoding, on the profiles whose calls it decodes.
+  const bool verbose = profile != BenchProfile::kRawHeavy;
+  const size_t first_verbose = programs.size();
+  if (verbose) {
+    programs.push_back({"callsift -v", {options.callsift, "-v", log->path}, true, {}});
+    programs.push_back({"callsift -v --format=json",
+                        {options.callsift, "-v", "--format=json", log->path},
+                        true,
+                        {}});
+  }
   for (int run = 0; run < options.runs; ++run) {
     for (Program& program : programs) {
       program.runs.push_back(RunOnce(program.argv));
@@ -224,7 +234,7 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
               std::string(BenchProfileName(profile)).c_str(), log->path.c_str(), mb,
               static_cast<unsigned long long>(log->records),
               static_cast<double>(report.bytes) / static_cast<double>(log->bytes));
-  std::printf("%-22s %9s %9s %9s %12s %9s   (median of %d)\n", "program", "wall s", "cpu s", "MB/s",
+  std::printf("%-25s %9s %9s %9s %12s %9s   (median of %d)\n", "program", "wall s", "cpu s", "MB/s",
               "records/s", "peak MB", options.runs);
   for (const Program& program : programs) {
     const double wall = program.Median(&Measure::wall);
@@ -232,7 +242,7 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
     if (program.counts_records) {
       std::snprintf(records, sizeof records, "%.3g", static_cast<double>(log->records) / wall);
     }
-    std::printf("%-22s %9.3f %9.3f %9.1f %12s %9.2f\n", program.label.c_str(), wall,
+    std::printf("%-25s %9.3f %9.3f %9.1f %12s %9.2f\n", program.label.c_str(), wall,
                 program.Median(&Measure::cpu), mb / wall, records,
                 static_cast<double>(program.PeakKib()) * 1024 / 1e6);
   }
@@ -240,7 +250,7 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   const double normal = programs[0].Median(&Measure::wall);
   const double strings = programs[1].Median(&Measure::wall);
   const double floor = programs[2].Median(&Measure::wall);
-  const double floor_limit = profile == BenchProfile::kMixed ? 2.0 : 1.5;
+  const double floor_limit = profile == BenchProfile::kRawHeavy ? 1.5 : 2.0;
   std::printf("callsift/floor         %6.2f   (target <= %.1f: %s)\n", normal / floor, floor_limit,
               Verdict(normal / floor <= floor_limit));
   const double json = programs[3].Median(&Measure::wall);
@@ -264,6 +274,20 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       std::max({programs[0].PeakKib(), programs[1].PeakKib(), programs[3].PeakKib()}));
   std::printf("callsift peak memory   %6.2f MB (target < 16 MB: %s)\n", peak * 1024 / 1e6,
               Verdict(peak * 1024 < kPeakLimitBytes));
+  if (verbose) {
+    const Program& text = programs[first_verbose];
+    const Program& json_lines = programs[first_verbose + 1];
+    const double verbose_text = text.Median(&Measure::wall);
+    const double verbose_json = json_lines.Median(&Measure::wall);
+    const double limit = profile == BenchProfile::kMixed ? 1.3 : 1.5;
+    std::printf("-v text/text           %6.2f   (target <= %.1f: %s)\n", verbose_text / normal,
+                limit, Verdict(verbose_text <= limit * normal));
+    std::printf("-v json/-v text        %6.2f\n", verbose_json / verbose_text);
+    const double verbose_peak =
+        static_cast<double>(std::max(text.PeakKib(), json_lines.PeakKib())) * 1024;
+    std::printf("-v peak memory         %6.2f MB (target < 16 MB: %s)\n", verbose_peak / 1e6,
+                Verdict(verbose_peak < kPeakLimitBytes));
+  }
   const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;
   std::printf("summary peak memory    %6.2f MB (target < 64 MB: %s)\n", summary_peak / 1e6,
               Verdict(summary_peak < 64e6));
@@ -333,6 +357,7 @@ int main(int argc, char** argv) {
   }
   ::mkdir(options->logs.c_str(), 0755);
   bool ok = callsift::BenchProfileRun(*options, callsift::BenchProfile::kMixed) &&
+            callsift::BenchProfileRun(*options, callsift::BenchProfile::kPrototype) &&
             callsift::BenchProfileRun(*options, callsift::BenchProfile::kRawHeavy);
   if (ok && options->big_size > 0) ok = callsift::BenchBigLog(*options);
   return ok ? 0 : 1;

@@ -4,10 +4,12 @@
 // sanitizers' findings it stops on a broken invariant: report text that is
 // not whole lines, a report that depends on the size of the read blocks, the
 // two modes consuming the log differently, a JSON line that does not parse,
-// JSON Lines holding other records than the text report, a summary whose
-// counts differ from the report's lines per call, or the input compressed
-// with gzip reporting otherwise than the input itself. An input that starts
-// like a gzip or zstd stream is also read as one, for the damage it holds.
+// JSON Lines holding other records than the text report, or a summary whose
+// counts differ from the report's lines per call. The verbose decoding runs
+// in every format too, and must read the same records as the classic walk,
+// each beginning where it begins there, with runs handed over whole or
+// walked alike, and write every string in a form that reads back to its
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +36,7 @@
 #include "output/summary_output.h"
 #include "output/summary_text.h"
 #include "output/text_output.h"
+#include "output/verbose_string.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
@@ -63,6 +66,11 @@ enum Run {
   kJsonLines,
   kThroughGzip,
   kAsCompressed,
+  kVerboseWithOffsets,
+  kVerboseWalked,
+  kVerboseStringsOnly,
+  kVerboseJsonLines,
+  kVerboseSummary,
   kRunCount
 };
 
@@ -98,7 +106,34 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   }
   if (run == kTextWithOffsets)
     return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
-  return RunTextReport(log, line, run == kStringsOnly);
+  LoopOptions verbose;
+  verbose.verbose = true;
+  switch (run) {
+    case kVerboseJsonLines: {
+      JsonOutput json(line, false);
+      return RunRecordLoop(log, json, verbose);
+    }
+    case kVerboseWalked: {
+      TextOutput<false> text(line, TextOptions{.offsets = true, .verbose = true});
+      verbose.fast_path = false;
+      return RunRecordLoop(log, text, verbose);
+    }
+    case kVerboseWithOffsets:
+      return RunTextReport(log, line, false, TextOptions{.offsets = true, .verbose = true});
+    case kVerboseStringsOnly:
+      return RunTextReport(log, line, true, TextOptions{.verbose = true});
+    case kVerboseSummary: {
+      SummaryOutput summary(false);
+      const LoopResult result = RunRecordLoop(log, summary, verbose);
+      RunEnd end;
+      end.loop = result;
+      const std::string text = SummaryText(summary, end, TextOptions{.verbose = true});
+      state.sink.Write(text.data(), text.size());
+      return result;
+    }
+    default:
+      return RunTextReport(log, line, run == kStringsOnly);
+  }
 }
 
 // The report of `file` read as callsift reads a log: decompressed when its
@@ -189,6 +224,55 @@ void CheckJsonAndSummary(std::span<const uint8_t> bytes) {
   if (SummaryCounts(bytes) != lines_per_call) std::abort();
 }
 
+// The offset at the start of each line of a text report with offsets.
+std::vector<uint64_t> LineOffsets(std::string_view text) {
+  std::vector<uint64_t> offsets;
+  while (!text.empty()) {
+    const std::string_view line = TakeUntil(text, '\n');
+    offsets.push_back(std::stoull(std::string(line.substr(0, line.find(' '))), nullptr, 16));
+  }
+  return offsets;
+}
+
+// Keeps every string the walk meets, record by record.
+struct StringCollector : NullOutput {
+  void BeginRecord(const RecordFrame&) { record_start = strings.size(); }
+  void String(std::string_view text) { strings.emplace_back(text); }
+  void DropRecord() { strings.resize(record_start); }
+  std::vector<std::string> strings;
+  size_t record_start = 0;
+};
+
+// The verbose report reads the records of the classic one, each from the
+// same offset, whether runs are handed over whole or walked; each string of
+// its strings-only report reads back to the bytes the walk met.
+void CheckVerbose(std::span<const uint8_t> bytes) {
+  if (LineOffsets(StateOf(kVerboseWithOffsets).sink.text) !=
+          LineOffsets(StateOf(kTextWithOffsets).sink.text) ||
+      StateOf(kVerboseWalked).sink.text != StateOf(kVerboseWithOffsets).sink.text) {
+    std::abort();
+  }
+  MemorySource source(bytes);
+  LogReader log(source, 19);
+  StringCollector collector;
+  RunRecordLoop(log, collector, LoopOptions{});
+  size_t next = 0;
+  std::string_view text = StateOf(kVerboseStringsOnly).sink.text;
+  while (!text.empty()) {
+    std::string_view line = TakeUntil(text, '\n');
+    line.remove_prefix(line.find('(') + 1);
+    while (line.starts_with("{\"")) {
+      const ReadVerboseText read = ReadVerboseString(line.substr(2));
+      if (next >= collector.strings.size() || read.bytes != collector.strings[next++]) std::abort();
+      line.remove_prefix(2 + read.length);
+      if (!line.starts_with("\"}")) std::abort();
+      line.remove_prefix(2);
+    }
+    if (line != ");") std::abort();
+  }
+  if (next != collector.strings.size()) std::abort();
+}
+
 }  // namespace
 }  // namespace callsift
 
@@ -227,5 +311,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 #endif
   ReportDecompressed(bytes, kAsCompressed, 9);
+  const LoopResult verbose = Report(bytes, kVerboseWithOffsets, 9);
+  const LoopResult verbose_walked = Report(bytes, kVerboseWalked, 64);
+  const LoopResult verbose_strings = Report(bytes, kVerboseStringsOnly, 23);
+  const LoopResult verbose_json = Report(bytes, kVerboseJsonLines, 31);
+  const LoopResult verbose_summary = Report(bytes, kVerboseSummary, 3);
+  for (const LoopResult& run :
+       {verbose, verbose_walked, verbose_strings, verbose_json, verbose_summary}) {
+    if (run.end != normal.end || run.record_offset != normal.record_offset ||
+        run.records != normal.records) {
+      std::abort();
+    }
+  }
+  CheckVerbose(bytes);
   return 0;
 }

@@ -13,8 +13,11 @@
 #include <string>
 
 #include "call_ordinals.h"
+#include "every_call_log.h"
 #include "log_builder.h"
 #include "tables/call_catalogue.h"
+#include "tables/call_prototypes.h"
+#include "tables/verbose_names.h"
 
 namespace callsift {
 
@@ -65,11 +68,20 @@ constexpr size_t CountOf(const T (&)[N]) {
 std::optional<BenchProfile> ParseBenchProfile(std::string_view name) {
   if (name == "mixed") return BenchProfile::kMixed;
   if (name == "raw-heavy") return BenchProfile::kRawHeavy;
+  if (name == "prototype") return BenchProfile::kPrototype;
   return std::nullopt;
 }
 
 std::string_view BenchProfileName(BenchProfile profile) {
-  return profile == BenchProfile::kMixed ? "mixed" : "raw-heavy";
+  switch (profile) {
+    case BenchProfile::kMixed:
+      return "mixed";
+    case BenchProfile::kRawHeavy:
+      return "raw-heavy";
+    case BenchProfile::kPrototype:
+      return "prototype";
+  }
+  return "";
 }
 
 BenchLogGenerator::BenchLogGenerator(BenchProfile profile, uint64_t seed)
@@ -88,6 +100,8 @@ void BenchLogGenerator::AppendRecords(size_t min_bytes, std::vector<uint8_t>& ou
   while (out.size() < target) {
     if (profile_ == BenchProfile::kMixed) {
       AppendMixedRecord(out);
+    } else if (profile_ == BenchProfile::kPrototype) {
+      AppendPrototypeRecord(out);
     } else {
       AppendRawRecord(out);
     }
@@ -278,6 +292,75 @@ void BenchLogGenerator::AppendRawRecord(std::vector<uint8_t>& out) {
   const uint32_t caller = 0x00011000u + 4 * Below(0x6000);
   const uint32_t thread = 0xF4u + 4 * Below(4);
   log.Record(static_cast<uint32_t>(records_ + 1), caller, ordinal, thread, payload);
+  out.insert(out.end(), log.bytes().begin(), log.bytes().end());
+}
+
+void BenchLogGenerator::AppendPrototypeRecord(std::vector<uint8_t>& out) {
+  const auto pick = [this](const auto& table) { return table[Below(CountOf(table))]; };
+  const auto stack = [this] { return 0xD0040000u + 4 * Below(0x4000); };
+  const uint32_t kind = Below(100);
+  uint32_t ordinal = pick(kBusyCalls);
+  if (kind < 10) {
+    // The file and handle calls with lists of their own.
+    static constexpr uint32_t kListCalls[] = {kNtCreateFile,
+                                              kNtOpenFile,
+                                              kNtQueryDirectoryFile,
+                                              kNtQueryInformationFile,
+                                              kNtReadFile,
+                                              kNtWriteFile,
+                                              kNtCreateEvent,
+                                              kNtQueryFullAttributesFile,
+                                              kNtQueryVolumeInformationFile};
+    ordinal = pick(kListCalls);
+  } else if (kind < 40) {
+    do {
+      ordinal = 1 + Below(kCallCount);
+    } while (PrototypeOf(ordinal).IsData());
+  }
+  // One draw per parameter, in order.
+  const auto value_of = [&](const ParamPrototype& param) -> uint64_t {
+    const VerboseNameTable& table = VerboseTableOf(param.names);
+    switch (param.kind) {
+      case ValueKind::kHandle:
+        return 0xA0u + 4 * Below(48);
+      case ValueKind::kPointer:
+        return Chance(100) ? 0 : stack();
+      case ValueKind::kBoolean:
+        return Below(2);
+      case ValueKind::kEnum:
+      case ValueKind::kNtstatus:
+        return table.rows[Below(static_cast<uint32_t>(table.rows.size()))].value;
+      case ValueKind::kFlags: {
+        uint32_t value = 0;
+        for (uint32_t rows = Below(4); rows > 0; --rows) {
+          value |= table.rows[Below(static_cast<uint32_t>(table.rows.size()))].value;
+        }
+        return value;
+      }
+      case ValueKind::kPoolTag:
+        return 0x656C6946;
+      case ValueKind::kUlonglong:
+      case ValueKind::kLonglong:
+        return Next();
+      default:
+        return Below(0x10000);
+    }
+  };
+  const CallPrototype& call = PrototypeOf(ordinal);
+  Bytes args = ArgumentsByPrototype(call, value_of);
+  if (call.IsVariadic()) args.U32(Below(0x100));
+  const uint32_t caller = 0x00011000u + 4 * Below(0x6000);
+  const uint32_t thread = 0xF4u + 4 * Below(4);
+  LogBuilder log;
+  log.Record(static_cast<uint32_t>(records_ + 1), caller, ordinal, thread, args);
+  if (!ShapeOfCall(ordinal).one_raw_dump) {
+    std::string path(pick(kRoots));
+    for (uint32_t words = 1 + Below(4); words > 0; --words) {
+      path.append(pick(kPathWords)).push_back('\\');
+    }
+    path.append("file").append(pick(kExtensions));
+    AppendClassicSideBlocks(log, ordinal, args, path);
+  }
   out.insert(out.end(), log.bytes().begin(), log.bytes().end());
 }
 

@@ -17,6 +17,11 @@ enum class BenchProfile {
   kMixed,
   // Only records with large raw payloads (4 to 64 KiB).
   kRawHeavy,
+  // The mixed profile's shape, every call written with its prototype's
+  // argument byte count, so that the verbose decoding decodes it: busy calls
+  // for the bulk, any function export now and then, file calls with their
+  // side blocks.
+  kPrototype,
 };
 
 std::optional<BenchProfile> ParseBenchProfile(std::string_view name);
@@ -43,6 +48,7 @@ class BenchLogGenerator {
 
   void AppendMixedRecord(std::vector<uint8_t>& out);
   void AppendRawRecord(std::vector<uint8_t>& out);
+  void AppendPrototypeRecord(std::vector<uint8_t>& out);
 
   BenchProfile profile_;
   uint64_t state_;

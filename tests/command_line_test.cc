@@ -609,9 +609,9 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
     }
   }
   EXPECT_EQ(long_names, (std::vector<std::string>{"help", "version", "list-calls", "strings",
-                                                  "offset", "format", "summary", "calls", "offsets",
-                                                  "quiet", "no-progress", "output", "follow",
-                                                  "decompress"}));
+                                                  "offset", "format", "summary", "verbose", "calls",
+                                                  "offsets", "quiet", "no-progress", "output",
+                                                  "follow", "decompress"}));
 }
 
 TEST(CommandLineTest, CallFilterShowsKnownOrdinalsOnly) {

@@ -45,5 +45,26 @@ TEST(GoldenReportTest, SampleLogReportsMatchTheirGoldenFiles) {
   }
 }
 
+TEST(GoldenReportTest, VerboseReportsMatchTheirGoldenFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {{"-v", CALLSIFT_SAMPLE_LOG}, "demo-verbose.txt"},
+      {{"--verbose", CALLSIFT_EVERY_CALL_LOG}, "every-call-verbose.txt"},
+      {{"-v", "--format=json", CALLSIFT_EVERY_CALL_LOG}, "every-call-verbose.jsonl"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = GoldenText(c.golden);
+    ASSERT_FALSE(expected.empty()) << c.golden;
+    const ExeRun run = RunCallsiftExe(c.args);
+    const bool json = std::string_view(c.golden).ends_with(".jsonl");
+    EXPECT_EQ(run.raw_out, json ? expected : WithHostLineEnds(expected)) << c.golden;
+    EXPECT_EQ(run.err, "") << c.golden;
+    EXPECT_EQ(run.status, 0) << c.golden;
+  }
+}
+
 }  // namespace
 }  // namespace callsift

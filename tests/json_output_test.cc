@@ -11,7 +11,9 @@
 
 #include "bench_log.h"
 #include "call_ordinals.h"
+#include "every_call_log.h"
 #include "json_test_support.h"
+#include "output/verbose_string.h"
 #include "test_support.h"
 
 namespace callsift {
@@ -44,26 +46,54 @@ std::string RawGroups(const std::string& hex) {
   return text;
 }
 
-void RebuildArg(const Json& arg, bool strings_only, std::string& out);
+void RebuildArg(const Json& arg, bool strings_only, bool verbose, std::string& out);
 
-void RebuildArgs(const Json& args, bool strings_only, std::string& out) {
+void RebuildArgs(const Json& args, bool strings_only, bool verbose, std::string& out) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0 && !strings_only) out += ',';
-    RebuildArg(args[i], strings_only, out);
+    RebuildArg(args[i], strings_only, verbose, out);
   }
 }
 
-// One argument; in strings-only mode just the strings under it.
-void RebuildArg(const Json& arg, bool strings_only, std::string& out) {
+// The parenthesised names of the verbose report: the names, then the bits no
+// name covers; nothing when there is neither.
+std::string VerboseNamesText(const Json& arg) {
+  const Json& names = arg.at("names");
+  const uint64_t remainder = arg.value("remainder", uint64_t{0});
+  if (names.empty() && remainder == 0) return "";
+  std::string text = "(";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += '|';
+    text += names[i].get<std::string>();
+  }
+  if (remainder != 0) {
+    if (!names.empty()) text += '|';
+    text += HexText(remainder, 8);
+  }
+  return text + ')';
+}
+
+// One argument; in strings-only mode just the strings under it. A parameter
+// of the verbose decoding carries its C type.
+void RebuildArg(const Json& arg, bool strings_only, bool verbose, std::string& out) {
   if (!strings_only) {
     const std::string label = arg.at("label").get<std::string>();
     if (!label.empty()) out += label + "=";
     if (arg.contains("hex")) out += RawGroups(arg.at("hex").get<std::string>());
-    if (arg.contains("value")) {
+    if (arg.contains("value_hex")) {
+      const std::string hex = arg.at("value_hex").get<std::string>();
+      EXPECT_EQ(std::stoull(hex, nullptr, 16), arg.at("value").get<uint64_t>());
+      out += "0x" + hex;
+    } else if (arg.contains("ctype")) {
+      out += HexText(arg.at("value").get<uint32_t>(), 8);
+    } else if (arg.contains("value")) {
       out += HexText(arg.at("value").get<uint32_t>(), DigitsOfType(arg.at("type")));
     }
-    // A named argument always shows its parentheses, empty when no name applies.
-    if (arg.contains("names")) {
+    if (arg.contains("tag")) out += "('" + LogBytesOf(arg.at("tag")) + "')";
+    if (verbose && arg.contains("names")) {
+      out += VerboseNamesText(arg);
+    } else if (arg.contains("names")) {
+      // A named argument always shows its parentheses, empty when no name applies.
       out += '(';
       for (size_t i = 0; i < arg.at("names").size(); ++i) {
         if (i > 0) out += '|';
@@ -74,24 +104,27 @@ void RebuildArg(const Json& arg, bool strings_only, std::string& out) {
   }
   if (arg.contains("fields")) {
     if (!strings_only) out += '{';
-    RebuildArgs(arg.at("fields"), strings_only, out);
+    RebuildArgs(arg.at("fields"), strings_only, verbose, out);
     if (!strings_only) out += '}';
   }
-  if (arg.contains("string")) out += "{\"" + LogBytesOf(arg.at("string")) + "\"}";
+  if (arg.contains("string")) {
+    const std::string bytes = LogBytesOf(arg.at("string"));
+    out += "{\"" + (verbose ? EscapeVerboseString(bytes) : bytes) + "\"}";
+  }
 }
 
-std::string RebuildLine(const Json& record, bool strings_only) {
+std::string RebuildLine(const Json& record, bool strings_only, bool verbose = false) {
   std::string out = HexText(record.at("word1").get<uint32_t>(), 8) + " " +
                     HexText(record.at("word2").get<uint32_t>(), 8) + " ";
   if (record.contains("leading")) out += HexText(record.at("leading").get<uint32_t>(), 8) + " ";
   out += record.at("call").get<std::string>() + "(";
-  RebuildArgs(record.at("args"), strings_only, out);
+  RebuildArgs(record.at("args"), strings_only, verbose, out);
   return out + ");\n";
 }
 
-std::string Rebuild(const std::vector<Json>& records, bool strings_only) {
+std::string Rebuild(const std::vector<Json>& records, bool strings_only, bool verbose = false) {
   std::string text;
-  for (const Json& record : records) text += RebuildLine(record, strings_only);
+  for (const Json& record : records) text += RebuildLine(record, strings_only, verbose);
   return text;
 }
 
@@ -248,6 +281,65 @@ TEST(JsonOutputTest, StringsOnlyKeepsEveryArgumentOfRecordsWithAString) {
   ASSERT_EQ(all.size(), 3u);
   ASSERT_EQ(strings.size(), 1u);
   EXPECT_EQ(strings[0], all[1]);
+}
+
+TEST(JsonOutputTest, RebuildsTheVerboseTextReport) {
+  // The sample log, the fixture with every call, and generated logs.
+  std::vector<std::vector<uint8_t>> logs = {ReadFileBytes(CALLSIFT_SAMPLE_LOG),
+                                            BuildEveryCallLog()};
+  for (const BenchProfile profile : {BenchProfile::kMixed, BenchProfile::kPrototype}) {
+    BenchLogGenerator generator(profile, 3);
+    generator.AppendRecords(size_t{2} << 20, logs.emplace_back());
+  }
+  TextOptions verbose;
+  verbose.verbose = true;
+  for (const std::vector<uint8_t>& log : logs) {
+    for (const bool strings_only : {false, true}) {
+      const std::vector<Json> records =
+          ParseJsonLines(ReportInProcess(log, OutputKind::kJson, strings_only, {}, verbose));
+      EXPECT_EQ(Rebuild(records, strings_only, true),
+                ReportInProcess(log, OutputKind::kText, strings_only, {}, verbose));
+      EXPECT_FALSE(records.empty());
+    }
+  }
+}
+
+TEST(JsonOutputTest, VerboseParametersCarryTheirKindCTypeAndSixteenDigitsOfA64BitValue) {
+  LogBuilder log;
+  log.Record(1, 2, 149, 3, Words({0x80050A00, 0x89ABCDEF, 0xFFFFFFF0, 0}));  // KeSetTimer
+  log.Record(1, 2, 15, 3, Words({0x240, 0x656C6946}));          // ExAllocatePoolWithTag
+  log.Record(1, 2, 184, 3, Words({0, 0, 0, 0x00403000, 0x4}));  // NtAllocateVirtualMemory
+  TextOptions verbose;
+  verbose.verbose = true;
+  const std::vector<Json> records =
+      ParseJsonLines(ReportInProcess(log.bytes(), OutputKind::kJson, false, {}, verbose));
+  ASSERT_EQ(records.size(), 3u);
+  const Json& due = records[0].at("args").at(1);
+  EXPECT_EQ(due.at("type"), "longlong");
+  EXPECT_EQ(due.at("ctype"), "LARGE_INTEGER");
+  EXPECT_EQ(due.at("value").get<uint64_t>(), 0xFFFFFFF089ABCDEFu);
+  EXPECT_EQ(due.at("value_hex"), "FFFFFFF089ABCDEF");
+  EXPECT_FALSE(due.contains("names"));
+  const Json& tag = records[1].at("args").at(1);
+  EXPECT_EQ(tag.at("type"), "pool_tag");
+  EXPECT_EQ(tag.at("tag"), "File");
+  const Json& allocation = records[2].at("args").at(3);
+  EXPECT_EQ(allocation.at("type"), "flags");
+  EXPECT_EQ(allocation.at("names"), Json::parse(R"(["MEM_COMMIT","MEM_RESERVE"])"));
+  EXPECT_EQ(allocation.at("remainder"), 0x400000);
+  EXPECT_FALSE(records[2].at("args").at(4).contains("remainder"));
+}
+
+TEST(JsonOutputTest, TheVerboseSummaryCountsWhatTheSummaryCounts) {
+  BenchLogGenerator generator(BenchProfile::kMixed, 9);
+  std::vector<uint8_t> log;
+  generator.AppendRecords(size_t{1} << 20, log);
+  TextOptions verbose;
+  verbose.verbose = true;
+  EXPECT_EQ(ReportInProcess(log, OutputKind::kSummaryJson, false, {}, verbose),
+            ReportInProcess(log, OutputKind::kSummaryJson));
+  EXPECT_EQ(ReportInProcess(log, OutputKind::kSummaryJson, true, {}, verbose),
+            ReportInProcess(log, OutputKind::kSummaryJson, true));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "decode/loop_options.h"
 #include "decode/walk_output.h"
 #include "tables/call_catalogue.h"
+#include "tables/call_prototypes.h"
 
 namespace callsift {
 
@@ -51,6 +52,9 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
         out.CountCall(frame);
       } else if constexpr (kRawDumps) {
         if (!shape.one_raw_dump || payload_length < 4) break;
+        // The verbose decoding shows the same raw dump only where the bytes
+        // fit no prototype; any other record is decoded by the walk.
+        if (options.verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
         frame.has_leading = true;
         frame.leading = LoadLe32(in + 16);
         frame.name = LookUpCall(ordinal).name;

@@ -20,6 +20,8 @@ struct LoopOptions {
   // CallCountOutput). Off, every record takes the walk; the output is the
   // same byte for byte.
   bool fast_path = true;
+  // Every call decoded by its prototype (see verbose_walk.h).
+  bool verbose = false;
 };
 
 }  // namespace callsift

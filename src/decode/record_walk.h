@@ -14,6 +14,7 @@
 #include "decode/held_records.h"
 #include "decode/loop_options.h"
 #include "decode/run_end.h"
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "decode/walk_state.h"
 #include "tables/call_catalogue.h"
@@ -103,7 +104,8 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   }
 
   out.BeginRecord(frame);
-  WalkArguments(state, out, descriptors, args);
+  // The verbose decoding reads the argument bytes behind a leading word.
+  WalkRecordArguments(state, out, options.verbose && frame.has_leading, ordinal, descriptors, args);
   if (state.log_ended) {
     out.DropRecord();
     return RecordStatus::kCut;
@@ -165,7 +167,7 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
   uint64_t& records = options.records_so_far != nullptr ? *options.records_so_far : result.records;
   records = 0;
   for (;;) {
-    if (options.fast_path && !TakeHeldRecords(log, out, options, records)) {
+    if (options.fast_path && !TakeHeldRuns(log, out, options, records)) {
       result.end = LoopEnd::kWriteError;
       result.records = records;
       return result;

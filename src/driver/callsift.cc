@@ -161,6 +161,7 @@ ReportSettings SettingsOf(const RunOptions& options) {
   settings.text.offsets = options.offsets;
   settings.summary_tables.calls = options.summary_parts != SummaryParts::kStrings;
   settings.summary_tables.strings = options.summary_parts != SummaryParts::kCalls;
+  settings.text.verbose = options.verbose;
   return settings;
 }
 

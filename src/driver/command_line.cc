@@ -40,6 +40,7 @@ enum OptionId : int {
   kSummary = 'c',
   kCalls = 'e',
   kQuiet = 'q',
+  kVerbose = 'v',
   kStrings = 256,
   kOffsets,
   kNoProgress,
@@ -79,6 +80,7 @@ constexpr OptionInfo kOptions[] = {
     {"summary", kSummary, "PART", Value::kLongOnly,
      "summarise the calls instead of reporting each one;\n"
      "PART calls or strings writes that table alone"},
+    {"verbose", kVerbose, nullptr, Value::kNone, "decode every call's arguments by its prototype"},
     {"calls", kCalls, "LIST", Value::kRequired,
      "only these calls: names, globs (Nt*File), %classes,\n"
      "ordinals, comma-separated; !LIST: all but these;\n"
@@ -301,6 +303,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         break;
       case kQuiet:
         options.quiet = true;
+        break;
+      case kVerbose:
+        options.verbose = true;
         break;
       case kNoProgress:
         options.progress = false;

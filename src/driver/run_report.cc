@@ -77,7 +77,7 @@ RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings
   RunEnd end;
   end.start_offset = log.offset();
   const LoopOptions options{settings.strings_only, settings.calls, settings.records_so_far,
-                            settings.fast_path};
+                            settings.fast_path, settings.text.verbose};
   if (settings.kind == OutputKind::kSummaryText || settings.kind == OutputKind::kSummaryJson) {
     RunSummary(log, out, settings, options, end);
     return end;

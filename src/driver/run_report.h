@@ -21,7 +21,7 @@ struct ReportSettings {
   OutputKind kind = OutputKind::kText;
   bool strings_only = false;
   CallFilter calls;
-  TextOptions text;
+  TextOptions text;  // text.verbose: every call decoded by its prototype
   SummaryTables summary_tables;  // for the summaries
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
@@ -54,6 +54,7 @@ inline LoopResult RunTextReport(LogReader& log, ReportLine& line, bool strings_o
                                 const TextOptions& options = {}) {
   LoopOptions loop;
   loop.strings_only = strings_only;
+  loop.verbose = options.verbose;
   if (strings_only) {
     TextOutput<true> text(line, options);
     return RunRecordLoop(log, text, loop);

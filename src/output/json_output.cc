@@ -6,6 +6,7 @@
 
 #include "decode/name_rules.h"
 #include "output/hex_text.h"
+#include "output/text_names.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
@@ -85,6 +86,56 @@ void JsonOutput::Names(const NameTable& table, uint32_t value) {
     line_.CommitTo(PutJsonString(out, row.name));
   });
   line_.AppendChar(']');
+}
+
+void JsonOutput::Param(const ParamPrototype& param, uint64_t value) {
+  CloseArgument();
+  const std::string_view kind = ValueKindName(param.kind);
+  char* out = line_.Reserve(96 + JsonStringRoom(param.name.size()) + kind.size() +
+                            JsonStringRoom(param.ctype.size()) + JsonStringRoom(4));
+  if (!first_in_list_) *out++ = ',';
+  first_in_list_ = false;
+  out = PutLiteral(out, "{\"label\":");
+  out = PutJsonString(out, param.name);
+  out = PutLiteral(out, ",\"type\":\"");
+  out = PutLiteral(out, kind);
+  out = PutLiteral(out, "\",\"ctype\":");
+  out = PutJsonString(out, param.ctype);
+  out = PutLiteral(out, ",\"value\":");
+  out = PutJsonNumber(out, value);
+  if (param.width == 8) {
+    out = PutLiteral(out, ",\"value_hex\":\"");
+    PutHex32(out, static_cast<uint32_t>(value >> 32));
+    PutHex32(out + 8, static_cast<uint32_t>(value));
+    out = PutLiteral(out + 16, "\"");
+  }
+  char tag[4];
+  if (param.kind == ValueKind::kPoolTag && PoolTagChars(static_cast<uint32_t>(value), tag)) {
+    out = PutLiteral(out, ",\"tag\":");
+    out = PutJsonString(out, std::string_view(tag, 4));
+  }
+  line_.CommitTo(out);
+  argument_open_ = true;
+  if (param.names != NameTableId::kNone && param.kind != ValueKind::kPoolTag) {
+    VerboseNames(VerboseTableOf(param.names), value);
+  }
+}
+
+void JsonOutput::VerboseNames(const VerboseNameTable& table, uint64_t value) {
+  const NamedValue named = NameValue(table, value);
+  line_.AppendText(",\"names\":[");
+  for (size_t i = 0; i < named.count; ++i) {
+    char* out = line_.Reserve(1 + JsonStringRoom(named.name_slots[i].size()));
+    if (i > 0) *out++ = ',';
+    line_.CommitTo(PutJsonString(out, named.name_slots[i]));
+  }
+  char* out = line_.Reserve(40);
+  *out++ = ']';
+  if (named.remainder != 0) {
+    out = PutLiteral(out, ",\"remainder\":");
+    out = PutJsonNumber(out, named.remainder);
+  }
+  line_.CommitTo(out);
 }
 
 void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {

@@ -5,6 +5,11 @@
 // Each argument is {"label":..,"type":..} with "value" for a fixed-width
 // argument, "names" for a named one, "fields" for the structure block a
 // pointer led to, "string" for a string block, "hex" for a raw dump.
+//
+// The verbose decoding writes a parameter as {"label":..,"type":..,"ctype":..,
+// "value":N} with "value_hex" (sixteen digits) for a 64-bit value, "names"
+// where a table names it, "remainder" for the bits no flag covers, and "tag"
+// for a pool tag's printable characters; its "type" is the ValueKind's name.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "output/hex_text.h"
 #include "output/json_text.h"
 #include "output/report_line.h"
+#include "tables/call_prototypes.h"
+#include "tables/verbose_names.h"
 
 namespace callsift {
 
@@ -60,6 +68,8 @@ class JsonOutput {
 
   void BeginRecord(const RecordFrame& frame);
   void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
+  void Param(const ParamPrototype& param, uint64_t value);
+  void VerboseNames(const VerboseNameTable& table, uint64_t value);
   void Names(const NameTable& table, uint32_t value);
   void BeginBlock() {
     line_.AppendText(",\"fields\":[");
@@ -131,5 +141,6 @@ class JsonOutput {
 };
 
 static_assert(RecordOutput<JsonOutput> && RawDumpOutput<JsonOutput>);
+static_assert(VerboseOutput<JsonOutput>);
 
 }  // namespace callsift

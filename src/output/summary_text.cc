@@ -7,6 +7,7 @@
 
 #include "decode/grouped_number.h"
 #include "output/json_text.h"
+#include "output/verbose_string.h"
 
 namespace callsift {
 
@@ -53,7 +54,8 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const T
     text += Format("%*s  %s", string_count_width, "count", "string") + nl;
     size_t room = text.size() + 256;
     for (const StringTable::Row& row : strings) {
-      room += (options.escape_controls ? 4 : 1) * row.text.size() + 24 + nl.size();
+      room +=
+          (options.escape_controls || options.verbose ? 4 : 1) * row.text.size() + 24 + nl.size();
     }
     text.reserve(room);
     for (const StringTable::Row& row : strings) {
@@ -65,7 +67,9 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const T
       }
       text.append(count, count_size);
       text.append("  \"");
-      if (options.escape_controls) {
+      if (options.verbose) {
+        text += EscapeVerboseString(row.text);
+      } else if (options.escape_controls) {
         std::string escaped(4 * row.text.size(), '\0');
         escaped.resize(
             static_cast<size_t>(PutEscapedText(escaped.data(), row.text) - escaped.data()));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decode/name_rules.h"
+#include "output/hex_text.h"
 
 namespace callsift {
 
@@ -74,6 +75,86 @@ void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameT
     RenderEnumName(line, value, table.rows);
   }
   if (cache) cache->Store(table.rows, flag_rule, value, line.Line().substr(start));
+}
+
+void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
+                        NameTextCache* cache) {
+  const bool flag_rule = table.rule == VerboseRule::kFlags;
+  if (!flag_rule) {
+    // One name at most, found by halving: quicker than the cache.
+    const auto row = std::lower_bound(table.rows.begin(), table.rows.end(), value,
+                                      [](const NameRow& r, uint64_t v) { return r.value < v; });
+    if (row == table.rows.end() || row->value != value) return;
+    char* out = line.Reserve(row->name.size() + 2);
+    *out++ = '(';
+    out = PutText(out, row->name);
+    *out++ = ')';
+    line.CommitTo(out);
+    return;
+  }
+  const bool cached = cache != nullptr && value <= UINT32_MAX;
+  const auto value32 = static_cast<uint32_t>(value);
+  if (cached) {
+    if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value32)) {
+      char* out = line.Reserve(entry->text.size());
+      std::memcpy(out, entry->text.data(), entry->text.size());
+      line.CommitTo(out + entry->size);
+      return;
+    }
+  }
+  const size_t start = line.Line().size();
+  // The names of the set bits, in row order, then the bits no row covers,
+  // in one pass over the rows (they are disjoint masks).
+  size_t room = 2 + 1 + 18;
+  for (const NameRow& row : table.rows) room += row.name.size() + 1;
+  char* const open = line.Reserve(room);
+  char* out = open + 1;
+  uint64_t left = value;
+  for (const NameRow& row : table.rows) {
+    if ((value & row.value) != row.value) continue;
+    if (out != open + 1) *out++ = '|';
+    out = PutText(out, row.name);
+    left &= ~uint64_t{row.value};
+  }
+  const bool named = out != open + 1;
+  if (named || left != 0) {
+    *open = '(';
+    if (left != 0) {
+      if (named) *out++ = '|';
+      *out++ = '0';
+      *out++ = 'x';
+      if (left > UINT32_MAX) {
+        PutHex32(out, static_cast<uint32_t>(left >> 32));
+        out += 8;
+      }
+      PutHex32(out, static_cast<uint32_t>(left));
+      out += 8;
+    }
+    *out++ = ')';
+    line.CommitTo(out);
+  }
+  if (cached) cache->Store(table.rows, flag_rule, value32, line.Line().substr(start));
+}
+
+bool PoolTagChars(uint32_t tag, char (&chars)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<uint8_t>(tag >> (8 * i));
+    if (byte < 0x20 || byte > 0x7E) return false;
+    chars[i] = static_cast<char>(byte);
+  }
+  return true;
+}
+
+void RenderPoolTag(ReportLine& line, uint32_t tag) {
+  char chars[4];
+  if (!PoolTagChars(tag, chars)) return;
+  char* out = line.Reserve(8);
+  out[0] = '(';
+  out[1] = '\'';
+  std::memcpy(out + 2, chars, 4);
+  out[6] = '\'';
+  out[7] = ')';
+  line.CommitTo(out + 8);
 }
 
 }  // namespace callsift

@@ -7,6 +7,7 @@
 #include "output/name_text_cache.h"
 #include "output/report_line.h"
 #include "tables/arg_types.h"
+#include "tables/verbose_names.h"
 
 namespace callsift {
 
@@ -20,5 +21,20 @@ void RenderEnumName(ReportLine& line, uint32_t value, std::span<const NameRow> t
 // The names of a value by its table's rule, from `cache` when it holds them
 // (a null cache looks every text up).
 void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameTextCache* cache);
+
+// The names of a value in the verbose report, by the table's rule: an
+// enumeration's one name; flags' names joined by "|", then the bits that no
+// name covers as "0x%08X" (alone when no name applies). Nothing at all when
+// there is neither a name nor a remainder. From `cache` when it holds them.
+void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
+                        NameTextCache* cache);
+
+// The four characters of a pool tag, lowest byte first; false when one of
+// them is not printable (0x20 to 0x7E).
+bool PoolTagChars(uint32_t tag, char (&chars)[4]);
+
+// "('File')": the four characters of a pool tag, lowest byte first, when all
+// of them are printable; nothing otherwise.
+void RenderPoolTag(ReportLine& line, uint32_t tag);
 
 }  // namespace callsift

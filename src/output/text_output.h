@@ -12,12 +12,15 @@
 #include <span>
 #include <string_view>
 
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "output/hex_text.h"
 #include "output/name_text_cache.h"
 #include "output/report_line.h"
 #include "output/short_dump_lines.h"
 #include "output/text_names.h"
+#include "output/verbose_string.h"
+#include "tables/call_prototypes.h"
 
 namespace callsift {
 
@@ -27,6 +30,9 @@ struct TextOptions {
   std::string_view line_end = "\n";
   // Control bytes in strings are shown as \xHH, for a terminal.
   bool escape_controls = false;
+  // Every call decoded by its prototype, and strings in the verbose form
+  // (verbose_string.h), terminal or not.
+  bool verbose = false;
 };
 
 // Writes a string's bytes with control bytes (0x00 to 0x1F, 0x7F and 0x80 to
@@ -83,8 +89,52 @@ class TextOutput {
     if constexpr (!kStringsOnly) line_.AppendChar('}');
   }
 
+  // The verbose decoding: "Name=0x%08X", or sixteen digits for a 64-bit
+  // value, then its names or a pool tag's characters.
+  void Param(const ParamPrototype& param, uint64_t value) {
+    if constexpr (kStringsOnly) return;
+    char* out = line_.Reserve(param.name.size() + 26);
+    out = PutLabel(out, param.name);
+    *out++ = '0';
+    *out++ = 'x';
+    if (param.width == 8) {
+      PutHex32(out, static_cast<uint32_t>(value >> 32));
+      out += 8;
+    }
+    PutHex32(out, static_cast<uint32_t>(value));
+    out += 8;
+    if (param.kind == ValueKind::kBoolean && value <= 1) {
+      // The commonest name, without a look in its table.
+      std::memcpy(out, value != 0 ? "(TRUE)" : "(FALSE)", 7);
+      line_.CommitTo(out + (value != 0 ? 6 : 7));
+      return;
+    }
+    line_.CommitTo(out);
+    if (param.kind == ValueKind::kPoolTag) {
+      RenderPoolTag(line_, static_cast<uint32_t>(value));
+    } else if (param.names != NameTableId::kNone) {
+      RenderVerboseNames(line_, VerboseTableOf(param.names), value, &names_);
+    }
+  }
+
+  void VerboseNames(const VerboseNameTable& table, uint64_t value) {
+    if constexpr (kStringsOnly) return;
+    RenderVerboseNames(line_, table, value, &names_);
+  }
+
   // Written in every mode.
   void String(std::string_view text) {
+    if (options_.verbose) {
+      char* out = line_.Reserve(VerboseStringMaxSize(text.size()) + 4);
+      *out++ = '{';
+      *out++ = '"';
+      out = PutVerboseString(out, text);
+      *out++ = '"';
+      *out++ = '}';
+      line_.CommitTo(out);
+      line_.string_seen = true;
+      return;
+    }
     if (options_.escape_controls) {
       char* out = line_.Reserve(4 * text.size() + 4);
       *out++ = '{';
@@ -197,5 +247,6 @@ class TextOutput {
 
 static_assert(RecordOutput<TextOutput<false>> && RawDumpOutput<TextOutput<false>>);
 static_assert(RecordOutput<TextOutput<true>> && RawDumpOutput<TextOutput<true>>);
+static_assert(VerboseOutput<TextOutput<false>> && VerboseOutput<TextOutput<true>>);
 
 }  // namespace callsift

@@ -136,7 +136,7 @@ static_assert(EveryExportHasItsClasses(), "an export is in no class, or misplace
 
 }  // namespace
 
-const CallPrototype& PrototypeOf(uint32_t ordinal) { return kPrototypes[ordinal]; }
+constinit const std::array<CallPrototype, kCallCount + 1> kCallPrototypes = kPrototypes;
 
 uint16_t ClassesOfCall(uint32_t ordinal) { return kPrototypes[ordinal].classes; }
 

@@ -3,6 +3,7 @@
 // The rows live in call_prototypes.def.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -101,9 +102,20 @@ struct CallPrototype {
 
   constexpr bool IsVariadic() const { return convention == CallingConvention::kVariadic; }
   constexpr bool IsData() const { return convention == CallingConvention::kData; }
+  // Whether `count` argument bytes are decoded by the prototype: exactly its
+  // parameters' bytes, or for a variadic call at least its fixed ones.
+  constexpr bool FitsArgumentBytes(size_t count) const {
+    if (IsVariadic()) return count >= param_bytes;
+    return !IsData() && count == param_bytes;
+  }
 };
 
-// The prototype of a known ordinal (see IsKnownOrdinal).
-const CallPrototype& PrototypeOf(uint32_t ordinal);
+// The prototypes by ordinal (row 0 for no ordinal), laid out when the table
+// is compiled.
+extern const std::array<CallPrototype, kCallCount + 1> kCallPrototypes;
+
+// The prototype of a known ordinal (see IsKnownOrdinal): read once a record
+// on the verbose decoding's fast path, so inline.
+inline const CallPrototype& PrototypeOf(uint32_t ordinal) { return kCallPrototypes[ordinal]; }
 
 }  // namespace callsift

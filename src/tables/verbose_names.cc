@@ -83,7 +83,7 @@ static_assert(EveryTableKeepsItsRule(),
 
 }  // namespace
 
-const VerboseNameTable& VerboseTableOf(NameTableId id) { return kTables[static_cast<size_t>(id)]; }
+constinit const std::array<VerboseNameTable, kTableCount> kVerboseTables = kTables;
 
 NamedValue NameValue(const VerboseNameTable& table, uint64_t value) {
   NamedValue named;

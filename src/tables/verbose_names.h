@@ -48,8 +48,13 @@ struct VerboseNameTable {
   std::span<const NameRow> rows;
 };
 
+// The tables by id, laid out when they are compiled.
+extern const std::array<VerboseNameTable, static_cast<size_t>(NameTableId::kEnd)> kVerboseTables;
+
 // The table of an id; kNone gives a table without rows.
-const VerboseNameTable& VerboseTableOf(NameTableId id);
+inline const VerboseNameTable& VerboseTableOf(NameTableId id) {
+  return kVerboseTables[static_cast<size_t>(id)];
+}
 
 // The names of a value, as data. No flag table has more than 32 rows (its rows
 // are disjoint 32-bit masks), so the names fit without allocating.

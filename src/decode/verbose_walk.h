@@ -1,0 +1,272 @@
+// The verbose decoding of a record's arguments: every call by its prototype.
+//
+// A call whose argument bytes fill exactly its prototype's parameters is told
+// to the output parameter by parameter; a variadic call's fixed parameters
+// are, when the bytes hold them, and the rest is a raw dump. Any other count,
+// and every data export, keeps the one raw dump: the decoding never guesses.
+//
+// The calls with argument lists of their own keep their walk, so that side
+// blocks are read exactly as in the classic report; only the names change:
+// each slot is named from the table of the prototype's parameter at the same
+// byte position, and where the bytes fit the prototype an "UnknownArgs" slot
+// takes that parameter's name. A slot's parameter is the one that starts at
+// the slot's byte position, whatever the record's byte count: the classic
+// walk reads the slots by position too.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "decode/arg_walk.h"
+#include "decode/call_filter.h"
+#include "decode/call_log.h"
+#include "decode/held_records.h"
+#include "decode/loop_options.h"
+#include "decode/walk_output.h"
+#include "decode/walk_state.h"
+#include "tables/arg_types.h"
+#include "tables/call_catalogue.h"
+#include "tables/call_prototypes.h"
+#include "tables/verbose_names.h"
+
+namespace callsift {
+
+// An output that can also take the verbose decoding:
+//   Param(param, value)          one parameter of a prototype and its value
+//                                (the output names it from param.names);
+//   VerboseNames(table, value)   the names of a value of a classic slot, by
+//                                the table's own rule.
+template <typename T>
+concept VerboseOutput = RecordOutput<T> &&
+    requires(T out, const ParamPrototype& param, uint64_t value, const VerboseNameTable& table) {
+  out.Param(param, value);
+  out.VerboseNames(table, value);
+};
+
+// The label of the bytes that no parameter or descriptor covers.
+inline constexpr std::string_view kUnknownArgsLabel = "UnknownArgs";
+
+// The little-endian value of a parameter of 4 or 8 bytes.
+inline uint64_t LoadParamValue(const uint8_t* bytes, size_t width) {
+  const uint64_t low = LoadLe32(bytes);
+  return width == 8 ? low | uint64_t{LoadLe32(bytes + 4)} << 32 : low;
+}
+
+// The parameter of `call` that starts `offset` argument bytes in, or null.
+inline const ParamPrototype* ParamAt(const CallPrototype& call, size_t offset) {
+  size_t at = 0;
+  for (const ParamPrototype& param : call.params) {
+    if (at == offset) return &param;
+    if (at > offset) break;
+    at += param.width;
+  }
+  return nullptr;
+}
+
+// `params` in order, their values taken from `bytes`, which must hold them.
+template <VerboseOutput Output>
+void DecodeParams(Output& out, std::span<const ParamPrototype> params,
+                  std::span<const uint8_t> bytes) {
+  size_t cursor = 0;
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) out.Separator();
+    const ParamPrototype& param = params[i];
+    out.Param(param, LoadParamValue(bytes.data() + cursor, param.width));
+    cursor += param.width;
+  }
+}
+
+// The argument bytes of a call without a list of its own, by its prototype.
+template <VerboseOutput Output>
+void DecodeByPrototype(Output& out, const CallPrototype& call, std::span<const uint8_t> args) {
+  if (!call.FitsArgumentBytes(args.size())) {
+    out.Raw(kDefaultArgs[0], args);
+    return;
+  }
+  DecodeParams(out, call.params, args);
+  if (args.size() > call.param_bytes) {
+    if (!call.params.empty()) out.Separator();
+    out.Raw(LeftoverArgs[0], args.subspan(call.param_bytes));
+  }
+}
+
+// Stands between the classic walk of a call with its own list and the
+// output: passes every piece on, with the names and labels of the verbose
+// decoding. Slots are matched to parameters by their byte position.
+template <VerboseOutput Output>
+class ClassicSlotNaming {
+ public:
+  ClassicSlotNaming(Output& out, const CallPrototype& call, size_t arg_bytes)
+      : out_(out), call_(call), fits_(arg_bytes == call.param_bytes) {}
+
+  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+    if (depth_ > 0) {
+      out_.Number(descriptor, value, width);
+      // The one named field of a structure block.
+      if (descriptor.type == ArgObjectFlags) {
+        out_.VerboseNames(VerboseTableOf(NameTableId::kObjectAttributeFlags), value);
+      }
+      return;
+    }
+    const ParamPrototype* param = width == 4 ? ParamAt(call_, offset_) : nullptr;
+    if (param != nullptr && param->width != 4) param = nullptr;
+    offset_ += width;
+    ArgDescriptor shown = descriptor;
+    if (fits_ && param != nullptr && descriptor.label == kUnknownArgsLabel) {
+      shown.label = param->name;
+    }
+    out_.Number(shown, value, width);
+    // Whatever the byte count, a slot is named from the table of its
+    // parameter, as the walk reads it by its position; a pointer to a side
+    // block never is.
+    if (param != nullptr && param->names != NameTableId::kNone &&
+        !LeadsToSideBlock(descriptor.type)) {
+      out_.VerboseNames(VerboseTableOf(param->names), value);
+    }
+  }
+  // The classic tables are not used.
+  void Names(const NameTable&, uint32_t) {}
+  void BeginBlock() {
+    ++depth_;
+    out_.BeginBlock();
+  }
+  void EndBlock() {
+    --depth_;
+    out_.EndBlock();
+  }
+  void String(std::string_view text) { out_.String(text); }
+  void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
+    if (depth_ > 0) {
+      out_.Raw(descriptor, bytes);
+      return;
+    }
+    const size_t offset = offset_;
+    offset_ += bytes.size();
+    if (fits_ && descriptor.label == kUnknownArgsLabel) {
+      // The bytes of the prototype's last parameters, or none at all.
+      if (bytes.empty()) return;
+      if (const ParamPrototype* param = ParamAt(call_, offset)) {
+        DecodeParams(out_, call_.params.subspan(static_cast<size_t>(param - call_.params.data())),
+                     bytes);
+        return;
+      }
+    }
+    out_.Raw(descriptor, bytes);
+  }
+  void Separator() { out_.Separator(); }
+
+ private:
+  Output& out_;
+  const CallPrototype& call_;
+  bool fits_;
+  size_t depth_ = 0;   // side blocks around the slot
+  size_t offset_ = 0;  // argument bytes before the slot
+};
+
+// The argument walk of a record: the verbose decoding when it is asked for
+// and the output takes it, the classic walk otherwise.
+template <ArgumentOutput Output>
+void WalkRecordArguments(WalkState& state, Output& out, bool verbose, uint32_t ordinal,
+                         std::span<const ArgDescriptor> descriptors, std::span<const uint8_t> args);
+
+// The verbose decoding of a record's argument bytes (the payload after its
+// leading word). Side blocks are read exactly as the classic walk reads them.
+template <VerboseOutput Output>
+void DecodeVerboseArguments(WalkState& state, Output& out, uint32_t ordinal,
+                            std::span<const ArgDescriptor> descriptors,
+                            std::span<const uint8_t> args) {
+  const CallPrototype& call = PrototypeOf(ordinal);
+  if (ShapeOfCall(ordinal).one_raw_dump) {
+    DecodeByPrototype(out, call, args);
+    return;
+  }
+  ClassicSlotNaming<Output> naming(out, call, args.size());
+  WalkArguments(state, naming, descriptors, args);
+}
+
+// The verbose fast path for the bulk of a log: tells `out` the records
+// ahead that the verbose decoding decodes by their prototype (calls without
+// a list of their own, so without side blocks, whose bytes fit), for as long
+// as the log's buffer holds each whole, straight from the buffer. The others
+// are left to the classic fast path, which shows them as the verbose
+// decoding does, or to the walk. Counts the records taken into `records`;
+// gives false when the output could not be written.
+template <VerboseOutput Output>
+bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
+                        uint64_t& records) {
+  const std::span<const uint8_t> held = log.Held();
+  const uint64_t held_offset = log.offset();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  const bool every_call = options.calls.ShowsEveryCall();
+  bool written = true;
+  while (in_end - in >= 16) {
+    const uint32_t ordinal = LoadLe32(in + 8);
+    const uint32_t payload_length = LoadLe32(in + 12);
+    if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16 ||
+        payload_length < 4 || !ShapeOfCall(ordinal).one_raw_dump ||
+        !(every_call || options.calls.Shows(ordinal))) {
+      break;
+    }
+    const CallPrototype& call = PrototypeOf(ordinal);
+    if (!call.FitsArgumentBytes(payload_length - 4)) break;
+    RecordFrame frame;
+    frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
+    frame.word1 = LoadLe32(in);
+    frame.word2 = LoadLe32(in + 4);
+    frame.ordinal = ordinal;
+    frame.name = call.name;
+    frame.payload = {in + 16, payload_length};
+    frame.has_leading = true;
+    frame.leading = LoadLe32(in + 16);
+    out.BeginRecord(frame);
+    DecodeByPrototype(out, call, frame.payload.subspan(4));
+    in += 16 + payload_length;
+    ++records;
+    if (!out.EndRecord()) {
+      written = false;
+      break;
+    }
+  }
+  log.PassHeld(static_cast<size_t>(in - held.data()));
+  return written;
+}
+
+// The runs of records that need no walk: the outputs' own runs (see
+// TakeHeldRecords), and under the verbose decoding the records it decodes,
+// by turns, until neither takes a record. Gives false when the output could
+// not be written.
+template <RecordOutput Output>
+bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records) {
+  if constexpr (VerboseOutput<Output>) {
+    if (options.verbose && !options.strings_only) {
+      for (;;) {
+        const uint64_t before = records;
+        if (!TakeHeldRecords(log, out, options, records) ||
+            !TakeVerboseRecords(log, out, options, records)) {
+          return false;
+        }
+        if (records == before) return true;
+      }
+    }
+  }
+  return TakeHeldRecords(log, out, options, records);
+}
+
+template <ArgumentOutput Output>
+void WalkRecordArguments(WalkState& state, Output& out, bool verbose, uint32_t ordinal,
+                         std::span<const ArgDescriptor> descriptors,
+                         std::span<const uint8_t> args) {
+  if constexpr (VerboseOutput<Output>) {
+    if (verbose) {
+      DecodeVerboseArguments(state, out, ordinal, descriptors, args);
+      return;
+    }
+  }
+  WalkArguments(state, out, descriptors, args);
+}
+
+}  // namespace callsift
