@@ -81,7 +81,7 @@ demo: all
 # An optimised tree of its own; the generated logs (256 MiB of each profile
 # and a 1 GiB one, about 1.5 GiB) are kept in $(BENCH_BUILD)/logs between runs.
 BENCH_BUILD ?= build-bench
-BENCH_RUNS ?= 5
+BENCH_RUNS ?= 9
 bench:
 	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift floor bench_run hot_paths_bench
