@@ -90,10 +90,7 @@ void JsonOutput::Names(const NameTable& table, uint32_t value) {
 void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
   char* out = StartArgument(descriptor, 10 + 2 * bytes.size());
   out = PutLiteral(out, ",\"hex\":\"");
-  for (const uint8_t byte : bytes) {
-    PutHexPair(out, byte);
-    out += 2;
-  }
+  out = PutHexDigits(out, bytes.data(), bytes.size());
   out = PutLiteral(out, "\"}");
   line_.CommitTo(out);
 }

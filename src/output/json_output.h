@@ -52,6 +52,8 @@ const std::vector<std::string>& DumpCallJson();
 
 // Argument bytes of a record whose line is written in one piece.
 inline constexpr size_t kShortJsonDump = 32;
+static_assert(kShortJsonDump % 16 == 0 && kShortJsonDump <= kReadSlack);
+static_assert(2 * kShortJsonDump <= ReportLine::kScribbleRoom);
 
 class JsonOutput {
  public:
@@ -101,10 +103,19 @@ class JsonOutput {
     }
     char* out = PutRecordStart(run_out_, frame);
     out = PutLiteral(out, text);
-    for (const uint8_t byte : args) {
-      PutHexPair(out, byte);
-      out += 2;
+#if defined(__SSE2__)
+    // Always the digits of kShortJsonDump bytes, read on into the run's
+    // slack; the close and the next line overwrite what lies past the dump.
+    for (size_t i = 0; i < kShortJsonDump; i += 16) {
+      const sse2_hex::Digits32 digits =
+          sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&args[0] + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits.first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits.second);
     }
+    out += 2 * args.size();
+#else
+    out = PutHexDigits(out, args.data(), args.size());
+#endif
     run_out_ = PutLiteral(out, "\"}]}\n");
     return true;
   }
