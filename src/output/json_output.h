@@ -7,6 +7,7 @@
 // pointer led to, "string" for a string block, "hex" for a raw dump.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,9 @@ inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   }
   return out;
 }
+
+// Of each call: its line from the ordinal to the opening of its list.
+const std::vector<std::string>& RecordCallJson();
 
 // Of each call whose list is one raw dump: its line from the ordinal to the
 // opening quote of the dump's digits. Empty for the other calls.
@@ -132,8 +136,24 @@ class JsonOutput {
   // label and type.
   char* StartArgument(const ArgDescriptor& descriptor, size_t more);
 
+  // An argument's opening, label and type, kept with the label and type it
+  // was made from; size 0 when not kept.
+  struct ArgumentKeys {
+    std::array<char, 40> label;
+    const char* label_place = nullptr;
+    uint8_t label_size = 0;
+    ArgType type{};
+    uint8_t size = 0;
+    std::array<char, 112> text;
+  };
+  // The kept opening of `descriptor`, made when missing (size 0 when it is
+  // too long to keep).
+  const ArgumentKeys& KeysOf(const ArgDescriptor& descriptor);
+
   ReportLine& line_;
   const std::vector<std::string>& dump_texts_ = DumpCallJson();
+  const std::vector<std::string>& call_texts_ = RecordCallJson();
+  std::array<ArgumentKeys, 256> argument_keys_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
