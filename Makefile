@@ -5,7 +5,7 @@
 #                the fuzz target over its corpus and for a minute
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    runs callsift on the bundled sample log
-#   make bench   times callsift against bench/floor and xxd -p on generated logs
+#   make bench   times callsift against bench/floor, xxd -p and cat on generated logs
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
 #   make windows          cross-builds build-win/callsift.exe with MinGW-w64
