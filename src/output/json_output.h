@@ -112,7 +112,7 @@ class JsonOutput {
     // slack; the close and the next line overwrite what lies past the dump.
     for (size_t i = 0; i < kShortJsonDump; i += 16) {
       const sse2_hex::Digits32 digits =
-          sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&args[0] + i)));
+          sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(args.data() + i)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits.first);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits.second);
     }
