@@ -5,7 +5,7 @@
 #                the fuzz target over its corpus and for a minute
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    builds callsift alone and runs it on the bundled sample log
-#   make bench   times callsift against bench/floor and xxd -p on generated logs, and
+#   make bench   times callsift against bench/floor, xxd -p and cat on generated logs, and
 #                callsift-diff on generated pairs
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
@@ -92,7 +92,7 @@ demo: configure
 # An optimised tree of its own; the generated logs (256 MiB of each profile
 # and a 1 GiB one, about 1.75 GiB) are kept in $(BENCH_BUILD)/logs between runs.
 BENCH_BUILD ?= build-bench
-BENCH_RUNS ?= 5
+BENCH_RUNS ?= 9
 bench:
 	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift callsift-diff floor bench_run \

@@ -1,13 +1,19 @@
-// Times callsift against the floor and against `xxd -p` on generated logs,
-// all in one run so that every program sees the same machine.
+// Times callsift against the floor, against `xxd -p` and against `cat`
+// moving the same report, on generated logs, all in one run so that every
+// program sees the same machine.
 //
-//   bench_run [--runs N] [--size SIZE] [--big-size SIZE] [--logs DIR] CALLSIFT FLOOR
+//   bench_run [--runs N] [--size SIZE] [--big-size SIZE] [--logs DIR] [--scratch DIR]
+//             CALLSIFT FLOOR
 //
 // Logs are generated into DIR once and reused. Each program runs N times per
-// profile, the programs taking turns, with its output sent to /dev/null; the
-// table shows the median wall time, input MB/s, records/s and the largest
-// peak memory. A --big-size log (0 skips it) is reported once in each mode,
-// to show that memory does not grow with the log.
+// profile, the programs taking turns, with its output sent to /dev/null, to a
+// new file in the scratch folder (a fresh one every run; /dev/shm when there
+// is one, so that disk writeback stays out of it) or through a pipe into
+// `cat`. The table shows the median wall time, input MB/s, records/s and the
+// largest peak memory; each ratio is the median of the ratios of the runs
+// taken side by side, marked against its goal. A --big-size log (0 skips it)
+// is reported once in each mode, to show that memory does not grow with the
+// log.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +26,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,10 +36,11 @@ namespace callsift {
 namespace {
 
 struct Options {
-  int runs = 5;
+  int runs = 9;
   uint64_t size = uint64_t{256} << 20;
   uint64_t big_size = uint64_t{1} << 30;
   std::string logs = "bench-logs";
+  std::string scratch;  // empty: /dev/shm when usable, else the logs folder
   std::string callsift;
   std::string floor;
 };
@@ -50,31 +58,80 @@ double Now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs `argv` with standard output to `out_fd` (or /dev/null when -1) and
-// standard error to /dev/null.
-Measure RunOnce(const std::vector<std::string>& argv, int out_fd = -1) {
+std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  Measure m;
-  const double start = Now();
+  return args;
+}
+
+double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Starts `argv` with standard input from `in_fd` (unchanged when -1),
+// standard output to `out_fd` (/dev/null when -1) and standard error to
+// /dev/null, closing `close_fd` in the child when it is not -1.
+pid_t Start(const std::vector<std::string>& argv, int in_fd, int out_fd, int close_fd) {
+  std::vector<char*> args = ArgPointers(argv);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
+    if (close_fd >= 0) ::close(close_fd);
+    if (in_fd >= 0) ::dup2(in_fd, 0);
     ::dup2(out_fd >= 0 ? out_fd : null, 1);
     ::dup2(null, 2);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
-  if (pid < 0) return m;
+  return pid;
+}
+
+int StatusOf(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+double CpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Runs `argv` with standard output to `out_fd` (or /dev/null when -1) and,
+// when `consumer` is not empty, through a pipe into `consumer`, whose own
+// output goes to /dev/null. The time runs until both have ended; the peak
+// memory is the first program's.
+Measure RunOnce(const std::vector<std::string>& argv, int out_fd = -1,
+                const std::vector<std::string>& consumer = {}) {
+  Measure m;
+  int pipe_fds[2] = {-1, -1};
+  if (!consumer.empty() && ::pipe(pipe_fds) != 0) return m;
+  const double start = Now();
+  pid_t consumer_pid = -1;
+  if (!consumer.empty()) {
+    consumer_pid = Start(consumer, pipe_fds[0], -1, pipe_fds[1]);
+    ::close(pipe_fds[0]);
+    out_fd = pipe_fds[1];
+  }
+  const pid_t pid = Start(argv, -1, out_fd, -1);
+  if (!consumer.empty()) ::close(pipe_fds[1]);
+  if (pid < 0 || (!consumer.empty() && consumer_pid < 0)) return m;
   int wait_status = 0;
   rusage usage{};
   if (::wait4(pid, &wait_status, 0, &usage) < 0) return m;
-  m.wall = Now() - start;
-  m.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  m.status = StatusOf(wait_status);
+  m.cpu = CpuSeconds(usage);
   m.peak_kib = usage.ru_maxrss;
-  m.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  if (consumer_pid > 0) {
+    int consumer_status = 0;
+    rusage consumer_usage{};
+    if (::wait4(consumer_pid, &consumer_status, 0, &consumer_usage) < 0) m.status = -1;
+    if (m.status == 0) m.status = StatusOf(consumer_status);
+    m.cpu += CpuSeconds(consumer_usage);
+  }
+  m.wall = Now() - start;
   return m;
 }
 
@@ -89,9 +146,7 @@ OutputCount CountOutput(const std::vector<std::string>& argv) {
   int pipe_fds[2];
   OutputCount count;
   if (::pipe(pipe_fds) != 0) return count;
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = ArgPointers(argv);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_fds[0]);
@@ -160,18 +215,24 @@ bool HaveProgram(const std::string& name) {
   return false;
 }
 
+// Where a timed program's standard output goes.
+enum class Out {
+  kNull,     // /dev/null
+  kNewFile,  // a new file in the scratch folder, made for the run and removed after it
+  kPipe,     // through a pipe into `cat`, whose output goes to /dev/null
+};
+
 struct Program {
   std::string label;
   std::vector<std::string> argv;
   bool counts_records = false;
+  Out out = Out::kNull;
   std::vector<Measure> runs;
 
   double Median(double Measure::*field) const {
     std::vector<double> values;
     for (const Measure& m : runs) values.push_back(m.*field);
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return MedianOf(values);
   }
   long PeakKib() const {
     long peak = 0;
@@ -183,6 +244,43 @@ struct Program {
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 constexpr double kPeakLimitBytes = 16e6;
+
+// Runs a program once with its output where it asks. A run into a new file
+// fails unless the file ends up `expected_bytes` long.
+Measure RunProgram(const Program& program, const std::string& scratch, uint64_t expected_bytes) {
+  switch (program.out) {
+    case Out::kNull:
+      return RunOnce(program.argv);
+    case Out::kPipe:
+      return RunOnce(program.argv, -1, {"cat"});
+    case Out::kNewFile:
+      break;
+  }
+  const std::string path = scratch + "/report.out";
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return Measure{};
+  Measure m = RunOnce(program.argv, fd);
+  struct stat info {};
+  if (m.status == 0 &&
+      (::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != expected_bytes)) {
+    m.status = -1;
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  return m;
+}
+
+// A goal of the throughput table: a ratio of two programs' times, met at or
+// under `must` (at or over, when `at_least`), with a stretch goal beside it.
+struct Goal {
+  const char* label;
+  const char* numerator;
+  const char* denominator;
+  double must;
+  double stretch;
+  bool at_least;
+};
 
 // Times one profile. False when a program failed.
 bool BenchProfileRun(const Options& options, BenchProfile profile) {
@@ -198,36 +296,63 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
                  static_cast<unsigned long long>(log->records));
     return false;
   }
+  // The report itself, for `cat` to move.
+  const std::string report_path = options.scratch + "/report.txt";
+  const int report_fd = ::open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const Measure written =
+      report_fd >= 0 ? RunOnce({options.callsift, log->path}, report_fd) : Measure{};
+  if (report_fd >= 0) ::close(report_fd);
+  if (written.status != 0) {
+    std::fprintf(stderr, "bench_run: cannot write the report into %s\n", report_path.c_str());
+    ::unlink(report_path.c_str());
+    return false;
+  }
 
   std::vector<Program> programs = {
-      {"callsift", {options.callsift, log->path}, true, {}},
-      {"callsift strings-only", {options.callsift, log->path, "0", "/STRINGS"}, true, {}},
-      {"floor", {options.floor, log->path}, false, {}},
-      {"callsift --format=json", {options.callsift, "--format=json", log->path}, true, {}},
-      {"callsift --summary", {options.callsift, "--summary", log->path}, true, {}},
+      {"callsift", {options.callsift, log->path}, true, Out::kNull, {}},
+      {"callsift strings-only",
+       {options.callsift, log->path, "0", "/STRINGS"},
+       true,
+       Out::kNull,
+       {}},
+      {"floor", {options.floor, log->path}, false, Out::kNull, {}},
+      {"callsift --format=json",
+       {options.callsift, "--format=json", log->path},
+       true,
+       Out::kNull,
+       {}},
+      {"callsift --summary", {options.callsift, "--summary", log->path}, true, Out::kNull, {}},
+      {"callsift > file", {options.callsift, log->path}, true, Out::kNewFile, {}},
+      {"cat report > file", {"cat", report_path}, false, Out::kNewFile, {}},
+      {"callsift | cat", {options.callsift, log->path}, true, Out::kPipe, {}},
+      {"cat report | cat", {"cat", report_path}, false, Out::kPipe, {}},
   };
   const bool have_xxd = HaveProgram("xxd");
-  if (have_xxd) programs.push_back({"xxd -p", {"xxd", "-p", log->path}, false, {}});
+  if (have_xxd) programs.push_back({"xxd -p", {"xxd", "-p", log->path}, false, Out::kNull, {}});
   // The verbose decoding, on the profiles whose calls it decodes.
   const bool verbose = profile != BenchProfile::kRawHeavy;
-  const size_t first_verbose = programs.size();
   if (verbose) {
-    programs.push_back({"callsift -v", {options.callsift, "-v", log->path}, true, {}});
+    programs.push_back({"callsift -v", {options.callsift, "-v", log->path}, true, Out::kNull, {}});
     programs.push_back({"callsift -v --format=json",
                         {options.callsift, "-v", "--format=json", log->path},
                         true,
+                        Out::kNull,
                         {}});
   }
-  for (int run = 0; run < options.runs; ++run) {
+  bool ok = true;
+  for (int run = 0; run < options.runs && ok; ++run) {
     for (Program& program : programs) {
-      program.runs.push_back(RunOnce(program.argv));
+      program.runs.push_back(RunProgram(program, options.scratch, report.bytes));
       if (program.runs.back().status != 0) {
         std::fprintf(stderr, "bench_run: %s exited with status %d\n", program.label.c_str(),
                      program.runs.back().status);
-        return false;
+        ok = false;
+        break;
       }
     }
   }
+  ::unlink(report_path.c_str());
+  if (!ok) return false;
 
   const double mb = static_cast<double>(log->bytes) / 1e6;
   std::printf("\n%s profile: %s, %.1f MB, %llu records, report %.2f bytes per log byte\n",
@@ -247,46 +372,75 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
                 static_cast<double>(program.PeakKib()) * 1024 / 1e6);
   }
 
-  const double normal = programs[0].Median(&Measure::wall);
-  const double strings = programs[1].Median(&Measure::wall);
-  const double floor = programs[2].Median(&Measure::wall);
-  const double floor_limit = profile == BenchProfile::kRawHeavy ? 1.5 : 2.0;
-  std::printf("callsift/floor         %6.2f   (target <= %.1f: %s)\n", normal / floor, floor_limit,
-              Verdict(normal / floor <= floor_limit));
-  const double json = programs[3].Median(&Measure::wall);
-  const double summary = programs[4].Median(&Measure::wall);
-  if (have_xxd) {
-    const double xxd = programs[5].Median(&Measure::wall);
-    const bool applies = profile == BenchProfile::kMixed;
-    std::printf("xxd/callsift           %6.2f   (target >= 6%s%s)\n", xxd / normal,
-                applies ? ": " : ", mixed profile only", applies ? Verdict(xxd / normal >= 6) : "");
-  } else {
-    std::printf("xxd/callsift           xxd not found\n");
+  // The median over the runs of one program's time against another's in the
+  // same turn, so that a drift in the machine's speed cancels out.
+  auto find = [&](std::string_view label) -> const Program* {
+    for (const Program& program : programs) {
+      if (program.label == label) return &program;
+    }
+    return nullptr;
+  };
+  auto ratio = [&](const Program& a, const Program& b) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) {
+      ratios.push_back(a.runs[i].wall / b.runs[i].wall);
+    }
+    return MedianOf(ratios);
+  };
+
+  // The goals hold for the mixed profile; the raw-heavy one shows its ratios
+  // beside them.
+  const bool judged = profile == BenchProfile::kMixed;
+  static constexpr Goal kGoals[] = {
+      {"text/hexloop", "callsift", "floor", 1.3, 1.0, false},
+      {"xxd/callsift", "xxd -p", "callsift", 7.5, 10, true},
+      {"file/cat-file", "callsift > file", "cat report > file", 1.25, 1.1, false},
+      {"pipe/cat-pipe", "callsift | cat", "cat report | cat", 2.0, 1.5, false},
+      {"JSON/hexloop", "callsift --format=json", "floor", 2.4, 1.8, false},
+      {"summary/hexloop", "callsift --summary", "floor", 0.45, 0.3, false},
+      {"strings-only/text", "callsift strings-only", "callsift", 1.0, 1.0, false},
+  };
+  std::printf("%-22s %6s   %-14s %-14s%s\n", "ratio", "median", "must meet", "stretch",
+              judged ? "" : "   (goals are judged on the mixed profile)");
+  for (const Goal& goal : kGoals) {
+    const Program* a = find(goal.numerator);
+    const Program* b = find(goal.denominator);
+    if (!a || !b) {
+      std::printf("%-22s %s not found\n", goal.label, a ? goal.denominator : goal.numerator);
+      continue;
+    }
+    const double value = ratio(*a, *b);
+    const char* relation = goal.at_least ? ">=" : "<=";
+    const bool must_met = goal.at_least ? value >= goal.must : value <= goal.must;
+    const bool stretch_met = goal.at_least ? value >= goal.stretch : value <= goal.stretch;
+    char must[32];
+    char stretch[32];
+    std::snprintf(must, sizeof must, "%s %.2f%s", relation, goal.must,
+                  judged ? (must_met ? " met" : " MISSED") : "");
+    std::snprintf(stretch, sizeof stretch, "%s %.2f%s", relation, goal.stretch,
+                  judged ? (stretch_met ? " met" : " missed") : "");
+    std::printf("%-22s %6.2f   %-14s %-14s\n", goal.label, value, must, stretch);
   }
-  std::printf("strings-only/normal    %6.2f   (target <= 1: %s)\n", strings / normal,
-              Verdict(strings <= normal));
-  std::printf("json/text              %6.2f   (target <= 3%s%s)\n", json / normal,
-              profile == BenchProfile::kMixed ? ": " : ", mixed profile only",
-              profile == BenchProfile::kMixed ? Verdict(json <= 3 * normal) : "");
-  std::printf("summary/text           %6.2f   (target <= 0.5: %s)\n", summary / normal,
-              Verdict(2 * summary <= normal));
   const double peak = static_cast<double>(
-      std::max({programs[0].PeakKib(), programs[1].PeakKib(), programs[3].PeakKib()}));
-  std::printf("callsift peak memory   %6.2f MB (target < 16 MB: %s)\n", peak * 1024 / 1e6,
-              Verdict(peak * 1024 < kPeakLimitBytes));
+      std::max({programs[0].PeakKib(), programs[1].PeakKib(), programs[3].PeakKib(),
+                programs[5].PeakKib(), programs[7].PeakKib()}));
+  std::printf("callsift peak memory   %6.2f MB (must meet <= 16 MB: %s)\n", peak * 1024 / 1e6,
+              Verdict(peak * 1024 <= kPeakLimitBytes));
   if (verbose) {
-    const Program& text = programs[first_verbose];
-    const Program& json_lines = programs[first_verbose + 1];
-    const double verbose_text = text.Median(&Measure::wall);
-    const double verbose_json = json_lines.Median(&Measure::wall);
-    const double limit = profile == BenchProfile::kMixed ? 1.3 : 1.5;
-    std::printf("-v text/text           %6.2f   (target <= %.1f: %s)\n", verbose_text / normal,
-                limit, Verdict(verbose_text <= limit * normal));
-    std::printf("-v json/-v text        %6.2f\n", verbose_json / verbose_text);
-    const double verbose_peak =
-        static_cast<double>(std::max(text.PeakKib(), json_lines.PeakKib())) * 1024;
-    std::printf("-v peak memory         %6.2f MB (target < 16 MB: %s)\n", verbose_peak / 1e6,
-                Verdict(verbose_peak < kPeakLimitBytes));
+    const Program* text = find("callsift -v");
+    const Program* json_lines = find("callsift -v --format=json");
+    const Program* classic = find("callsift");
+    if (text && json_lines && classic) {
+      const double limit = profile == BenchProfile::kPrototype ? 1.5 : 1.3;
+      const double verbose_ratio = ratio(*text, *classic);
+      std::printf("-v text/text           %6.2f   (must meet <= %.1f: %s)\n", verbose_ratio, limit,
+                  Verdict(verbose_ratio <= limit));
+      std::printf("-v json/-v text        %6.2f\n", ratio(*json_lines, *text));
+      const double verbose_peak =
+          static_cast<double>(std::max(text->PeakKib(), json_lines->PeakKib())) * 1024;
+      std::printf("-v peak memory         %6.2f MB (must meet <= 16 MB: %s)\n", verbose_peak / 1e6,
+                  Verdict(verbose_peak <= kPeakLimitBytes));
+    }
   }
   const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;
   std::printf("summary peak memory    %6.2f MB (target < 64 MB: %s)\n", summary_peak / 1e6,
@@ -319,6 +473,17 @@ bool BenchBigLog(const Options& options) {
   return true;
 }
 
+// A folder of its own for the reports written during the run: in /dev/shm
+// when it is there and writable (a file system in memory), else in the
+// logs folder.
+std::string ScratchFolder(const std::string& logs) {
+  for (const std::string& base : {std::string("/dev/shm"), logs}) {
+    std::string pattern = base + "/callsift-bench-XXXXXX";
+    if (::mkdtemp(pattern.data())) return pattern;
+  }
+  return logs;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<std::string> positional;
@@ -334,6 +499,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       (arg == "--size" ? options.size : options.big_size) = *size;
     } else if (arg == "--logs" && has_value) {
       options.logs = argv[++i];
+    } else if (arg == "--scratch" && has_value) {
+      options.scratch = argv[++i];
     } else {
       positional.push_back(arg);
     }
@@ -348,17 +515,21 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 }  // namespace callsift
 
 int main(int argc, char** argv) {
-  const std::optional<callsift::Options> options = callsift::ParseOptions(argc, argv);
+  std::optional<callsift::Options> options = callsift::ParseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr,
                  "usage: bench_run [--runs N] [--size SIZE] [--big-size SIZE] [--logs DIR] "
-                 "CALLSIFT FLOOR\n");
+                 "[--scratch DIR] CALLSIFT FLOOR\n");
     return 2;
   }
   ::mkdir(options->logs.c_str(), 0755);
+  const bool own_scratch = options->scratch.empty();
+  if (own_scratch) options->scratch = callsift::ScratchFolder(options->logs);
+  std::printf("scratch folder for reports: %s\n", options->scratch.c_str());
   bool ok = callsift::BenchProfileRun(*options, callsift::BenchProfile::kMixed) &&
             callsift::BenchProfileRun(*options, callsift::BenchProfile::kPrototype) &&
             callsift::BenchProfileRun(*options, callsift::BenchProfile::kRawHeavy);
   if (ok && options->big_size > 0) ok = callsift::BenchBigLog(*options);
+  if (own_scratch) ::rmdir(options->scratch.c_str());
   return ok ? 0 : 1;
 }

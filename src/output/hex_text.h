@@ -1,5 +1,6 @@
-// Upper-case hexadecimal text, one table lookup per byte. The writers here
-// fill memory that the caller has already made room for.
+// Upper-case hexadecimal text: one table lookup per byte, or sixteen bytes
+// at a time in vector registers where the processor has them. The writers
+// here fill memory that the caller has already made room for.
 #pragma once
 
 #include <array>
@@ -7,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace callsift {
 
@@ -54,8 +59,9 @@ inline void PutHex32(char* out, uint32_t value) {
 constexpr size_t RawTextSize(size_t count) { return 2 * count + count / 4; }
 
 // Writes a raw dump: every byte in order, two digits each, a blank after
-// every fourth byte; a shorter last group has no blank. Gives the end.
-inline char* PutRawText(char* out, const uint8_t* in, size_t count) {
+// every fourth byte; a shorter last group has no blank. Gives the end. One
+// table lookup per byte, on any processor.
+inline char* PutRawTextScalar(char* out, const uint8_t* in, size_t count) {
   const uint8_t* const whole_groups_end = in + (count & ~size_t{3});
   for (; in != whole_groups_end; in += 4, out += 9) {
     PutHexQuad(out, in[0], in[1], in[2], in[3]);
@@ -63,6 +69,105 @@ inline char* PutRawText(char* out, const uint8_t* in, size_t count) {
   }
   for (size_t left = count & 3; left > 0; --left, ++in, out += 2) PutHexPair(out, *in);
   return out;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time in SSE2, which every x86-64 processor has.
+namespace sse2_hex {
+
+// The digit characters of nibbles 0 to 15.
+inline __m128i DigitsOf(__m128i nibbles) {
+  const __m128i letters =
+      _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+  return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+}
+
+// The 32 digits of 16 bytes, high nibble first: bytes 0 to 7 in `first`,
+// bytes 8 to 15 in `second`.
+struct Digits32 {
+  __m128i first;
+  __m128i second;
+};
+inline Digits32 DigitsOf16(__m128i bytes) {
+  const __m128i low_mask = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_mask);
+  const __m128i low = _mm_and_si128(bytes, low_mask);
+  return {DigitsOf(_mm_unpacklo_epi8(high, low)), DigitsOf(_mm_unpackhi_epi8(high, low))};
+}
+
+// A group, the eight digits in the low half of `digits` and a blank, in one
+// 16-byte store: the seven bytes past the blank are scribbled on.
+inline void PutGroupScribbling(char* out, __m128i digits) {
+  const __m128i blank = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_move_epi64(digits), blank));
+}
+
+// The same group written exactly.
+inline void PutGroup(char* out, __m128i digits) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits);
+  out[8] = ' ';
+}
+
+inline __m128i HighHalf(__m128i digits) { return _mm_unpackhi_epi64(digits, digits); }
+
+// Writes the four groups of 16 bytes, 36 characters, and nothing past them.
+inline void PutFourGroups(char* out, const uint8_t* in) {
+  const Digits32 digits = DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+  PutGroupScribbling(out, digits.first);
+  PutGroupScribbling(out + 9, HighHalf(digits.first));
+  PutGroupScribbling(out + 18, digits.second);
+  PutGroup(out + 27, HighHalf(digits.second));
+}
+
+}  // namespace sse2_hex
+
+inline char* PutRawTextSse2(char* out, const uint8_t* in, size_t count) {
+  for (; count >= 16; count -= 16, in += 16, out += 36) sse2_hex::PutFourGroups(out, in);
+  return PutRawTextScalar(out, in, count);
+}
+#endif
+
+// Writes the two digits of each of `count` bytes, with no blanks. Gives the
+// end.
+inline char* PutHexDigits(char* out, const uint8_t* in, size_t count) {
+#if defined(__SSE2__)
+  for (; count >= 16; count -= 16, in += 16, out += 32) {
+    const sse2_hex::Digits32 digits =
+        sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits.first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), digits.second);
+  }
+#endif
+  for (; count > 0; --count, ++in, out += 2) PutHexPair(out, *in);
+  return out;
+}
+
+// The ways of writing a raw dump, for the tests to check each against the
+// scalar one.
+enum class HexPath { kScalar, kSse2, kSsse3, kAvx2 };
+
+// Whether this build and this processor can take `path`.
+bool HexPathAvailable(HexPath path);
+
+// Writes a raw dump, as PutRawTextScalar does, the way `path` says; it must
+// be available.
+char* PutRawTextWith(HexPath path, char* out, const uint8_t* in, size_t count);
+
+// The widest path available, chosen once when first asked.
+HexPath ChosenHexPath();
+
+// Dumps at least this long are written the widest way the processor has.
+inline constexpr size_t kWideRawText = 64;
+
+// Writes a raw dump: every byte in order, two digits each, a blank after
+// every fourth byte; a shorter last group has no blank. Gives the end.
+inline char* PutRawText(char* out, const uint8_t* in, size_t count) {
+  if (count >= kWideRawText) return PutRawTextWith(ChosenHexPath(), out, in, count);
+#if defined(__SSE2__)
+  return PutRawTextSse2(out, in, count);
+#else
+  return PutRawTextScalar(out, in, count);
+#endif
 }
 
 }  // namespace callsift

@@ -44,18 +44,68 @@ void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
   char* out = line_.Reserve(160 + JsonStringRoom(frame.name.size()));
   out = PutRecordStart(out, frame);
-  out = PutLiteral(out, ",\"ordinal\":");
-  out = PutJsonNumber(out, frame.ordinal);
-  out = PutLiteral(out, ",\"call\":");
-  out = PutJsonString(out, frame.name);
-  out = PutLiteral(out, ",\"args\":[");
+  // The ordinal, the call and the opening of the list, in one copy when the
+  // name is the catalogue's.
+  const std::string* call_text = frame.ordinal >= 1 && frame.ordinal <= kCallCount &&
+                                         LookUpCall(frame.ordinal).name.data() == frame.name.data()
+                                     ? &call_texts_[frame.ordinal]
+                                     : nullptr;
+  if (call_text) {
+    out = PutLiteral(out, *call_text);
+  } else {
+    out = PutLiteral(out, ",\"ordinal\":");
+    out = PutJsonNumber(out, frame.ordinal);
+    out = PutLiteral(out, ",\"call\":");
+    out = PutJsonString(out, frame.name);
+    out = PutLiteral(out, ",\"args\":[");
+  }
   line_.CommitTo(out);
   argument_open_ = false;
   first_in_list_ = true;
 }
 
+const JsonOutput::ArgumentKeys& JsonOutput::KeysOf(const ArgDescriptor& descriptor) {
+  // Labels are looked up by where they lie and their type; a slot that
+  // holds another label is made again.
+  const uint64_t place = reinterpret_cast<uintptr_t>(descriptor.label.data()) ^ descriptor.type;
+  ArgumentKeys& keys = argument_keys_[(place * 0x9E3779B97F4A7C15u) >> 56];
+  const std::string_view label = descriptor.label;
+  // The same label in the same place, or (a table made while running may
+  // have been made anew) the same text.
+  if (keys.size != 0 && keys.label_size == label.size() && keys.type == descriptor.type &&
+      (keys.label_place == label.data() ||
+       std::memcmp(keys.label.data(), label.data(), label.size()) == 0)) {
+    keys.label_place = label.data();
+    return keys;
+  }
+  keys.size = 0;
+  const std::string_view type = JsonTypeName(descriptor.type);
+  if (label.size() > keys.label.size()) return keys;
+  char text[JsonStringRoom(std::tuple_size_v<decltype(keys.label)>) + 48];
+  char* out = PutLiteral(text, "{\"label\":");
+  out = PutJsonString(out, label);
+  out = PutLiteral(out, ",\"type\":\"");
+  if (static_cast<size_t>(out - text) + type.size() + 1 > keys.text.size()) return keys;
+  out = PutLiteral(out, type);
+  *out++ = '"';
+  std::memcpy(keys.text.data(), text, static_cast<size_t>(out - text));
+  if (!label.empty()) std::memcpy(keys.label.data(), label.data(), label.size());
+  keys.label_size = static_cast<uint8_t>(label.size());
+  keys.label_place = label.data();
+  keys.type = descriptor.type;
+  keys.size = static_cast<uint8_t>(out - text);
+  return keys;
+}
+
 char* JsonOutput::StartArgument(const ArgDescriptor& descriptor, size_t more) {
   CloseArgument();
+  const ArgumentKeys& keys = KeysOf(descriptor);
+  if (keys.size != 0) {
+    char* out = line_.Reserve(1 + keys.size + more);
+    if (!first_in_list_) *out++ = ',';
+    first_in_list_ = false;
+    return PutLiteral(out, std::string_view(keys.text.data(), keys.size));
+  }
   const std::string_view type = JsonTypeName(descriptor.type);
   char* out = line_.Reserve(32 + JsonStringRoom(descriptor.label.size()) + type.size() + more);
   if (!first_in_list_) *out++ = ',';
@@ -141,12 +191,29 @@ void JsonOutput::VerboseNames(const VerboseNameTable& table, uint64_t value) {
 void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
   char* out = StartArgument(descriptor, 10 + 2 * bytes.size());
   out = PutLiteral(out, ",\"hex\":\"");
-  for (const uint8_t byte : bytes) {
-    PutHexPair(out, byte);
-    out += 2;
-  }
+  out = PutHexDigits(out, bytes.data(), bytes.size());
   out = PutLiteral(out, "\"}");
   line_.CommitTo(out);
+}
+
+const std::vector<std::string>& RecordCallJson() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> built(kCallCount + 1);
+    for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+      const CallEntry& call = LookUpCall(ordinal);
+      std::string text(48 + JsonStringRoom(call.name.size()), '\0');
+      char* out = text.data();
+      out = PutLiteral(out, ",\"ordinal\":");
+      out = PutJsonNumber(out, ordinal);
+      out = PutLiteral(out, ",\"call\":");
+      out = PutJsonString(out, call.name);
+      out = PutLiteral(out, ",\"args\":[");
+      text.resize(static_cast<size_t>(out - text.data()));
+      built[ordinal] = std::move(text);
+    }
+    return built;
+  }();
+  return texts;
 }
 
 const std::vector<std::string>& DumpCallJson() {

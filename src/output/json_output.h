@@ -12,6 +12,7 @@
 // for a pool tag's printable characters; its "type" is the ValueKind's name.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,12 +55,17 @@ inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   return out;
 }
 
+// Of each call: its line from the ordinal to the opening of its list.
+const std::vector<std::string>& RecordCallJson();
+
 // Of each call whose list is one raw dump: its line from the ordinal to the
 // opening quote of the dump's digits. Empty for the other calls.
 const std::vector<std::string>& DumpCallJson();
 
 // Argument bytes of a record whose line is written in one piece.
 inline constexpr size_t kShortJsonDump = 32;
+static_assert(kShortJsonDump % 16 == 0 && kShortJsonDump <= kReadSlack);
+static_assert(2 * kShortJsonDump <= ReportLine::kScribbleRoom);
 
 class JsonOutput {
  public:
@@ -111,10 +117,19 @@ class JsonOutput {
     }
     char* out = PutRecordStart(run_out_, frame);
     out = PutLiteral(out, text);
-    for (const uint8_t byte : args) {
-      PutHexPair(out, byte);
-      out += 2;
+#if defined(__SSE2__)
+    // Always the digits of kShortJsonDump bytes, read on into the run's
+    // slack; the close and the next line overwrite what lies past the dump.
+    for (size_t i = 0; i < kShortJsonDump; i += 16) {
+      const sse2_hex::Digits32 digits =
+          sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(args.data() + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits.first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits.second);
     }
+    out += 2 * args.size();
+#else
+    out = PutHexDigits(out, args.data(), args.size());
+#endif
     run_out_ = PutLiteral(out, "\"}]}\n");
     return true;
   }
@@ -131,8 +146,24 @@ class JsonOutput {
   // label and type.
   char* StartArgument(const ArgDescriptor& descriptor, size_t more);
 
+  // An argument's opening, label and type, kept with the label and type it
+  // was made from; size 0 when not kept.
+  struct ArgumentKeys {
+    std::array<char, 40> label;
+    const char* label_place = nullptr;
+    uint8_t label_size = 0;
+    ArgType type{};
+    uint8_t size = 0;
+    std::array<char, 112> text;
+  };
+  // The kept opening of `descriptor`, made when missing (size 0 when it is
+  // too long to keep).
+  const ArgumentKeys& KeysOf(const ArgDescriptor& descriptor);
+
   ReportLine& line_;
   const std::vector<std::string>& dump_texts_ = DumpCallJson();
+  const std::vector<std::string>& call_texts_ = RecordCallJson();
+  std::array<ArgumentKeys, 256> argument_keys_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;

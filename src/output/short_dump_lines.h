@@ -25,7 +25,9 @@ inline constexpr size_t kFrameWordSize = 11;
 // room of ");" and the line end and into the line's scribble room.
 inline constexpr size_t kShortDump = 24;
 static_assert(kShortDump <= kReadSlack);
-static_assert(RawTextSize(kShortDump) <= 3 + ReportLine::kScribbleRoom);
+static_assert(kShortDump == 24);
+// The last group's 16-byte store ends seven bytes past the dump.
+static_assert(RawTextSize(kShortDump) + 7 <= 3 + ReportLine::kScribbleRoom);
 
 // "Name(" and the dump's "label=" of a one-raw-dump call, padded with NULs so
 // that it can be copied in one fixed move (the longest name and label take
@@ -74,11 +76,24 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
     // The usual few argument words: always six groups, with no branch on the
     // count. What lies past the dump's end (read from the run's slack) is
     // overwritten by the close, or by the next line.
+#if defined(__SSE2__)
+    const sse2_hex::Digits32 digits =
+        sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(args)));
+    const sse2_hex::Digits32 last =
+        sse2_hex::DigitsOf16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(args + 16)));
+    sse2_hex::PutGroupScribbling(out, digits.first);
+    sse2_hex::PutGroupScribbling(out + 9, sse2_hex::HighHalf(digits.first));
+    sse2_hex::PutGroupScribbling(out + 18, digits.second);
+    sse2_hex::PutGroupScribbling(out + 27, sse2_hex::HighHalf(digits.second));
+    sse2_hex::PutGroupScribbling(out + 36, last.first);
+    sse2_hex::PutGroupScribbling(out + 45, sse2_hex::HighHalf(last.first));
+#else
     for (size_t group = 0; group < kShortDump / 4; ++group) {
       PutHexQuad(out + 9 * group, args[4 * group], args[4 * group + 1], args[4 * group + 2],
                  args[4 * group + 3]);
       out[9 * group + 8] = ' ';
     }
+#endif
     out += RawTextSize(raw_size);
   } else {
     out = PutRawText(out, args, raw_size);
