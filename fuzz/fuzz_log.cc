@@ -29,6 +29,8 @@
 
 #include "decode/call_log.h"
 #include "decode/decompressing_source.h"
+#include "decode/record_walk.h"
+#include "driver/run_report.h"
 #include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/call_selection.h"
+#include "driver/option_table.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION
@@ -33,83 +34,23 @@ enum OptionId : int {
   kNoProgress,
 };
 
-struct OptionInfo {
-  const char* name;
-  int id;
-  int has_value;  // no_argument, required_argument or optional_argument
-  const char* value_name;
-  const char* help;
-};
-
 constexpr OptionInfo kOptions[] = {
-    {"help", kHelp, no_argument, nullptr, "write this help and stop"},
-    {"version", kVersion, no_argument, nullptr, "write the version and stop"},
-    {"unified", kUnified, required_argument, "N", "N records of context (3 by default)"},
-    {"first", kFirst, no_argument, nullptr, "only the first difference; stop reading there"},
-    {"stat", kStat, no_argument, nullptr, "count each call's records in OLD and NEW"},
-    {"format", kFormat, required_argument, "FORMAT", "text (the default) or json"},
-    {"compare", kCompare, required_argument, "MODE", "values (the default), exact or calls"},
-    {"calls", kCalls, required_argument, "LIST", "compare only these calls (as callsift -e)"},
-    {"ignore", kIgnore, required_argument, "LIST", "leave these calls out on both sides"},
-    {"strings", kStrings, no_argument, nullptr, "compare only the records that carry strings"},
-    {"color", kColor, optional_argument, "WHEN", "colour: auto (the default), always or never"},
-    {"quiet", kQuiet, no_argument, nullptr, "write no notes; errors are still written"},
-    {"no-progress", kNoProgress, no_argument, nullptr, "do not show the progress line"},
+    {"help", kHelp, nullptr, OptionValue::kNone, "write this help and stop"},
+    {"version", kVersion, nullptr, OptionValue::kNone, "write the version and stop"},
+    {"unified", kUnified, "N", OptionValue::kRequired, "N records of context (3 by default)"},
+    {"first", kFirst, nullptr, OptionValue::kNone, "only the first difference; stop reading there"},
+    {"stat", kStat, nullptr, OptionValue::kNone, "count each call's records in OLD and NEW"},
+    {"format", kFormat, "FORMAT", OptionValue::kRequired, "text (the default) or json"},
+    {"compare", kCompare, "MODE", OptionValue::kRequired, "values (the default), exact or calls"},
+    {"calls", kCalls, "LIST", OptionValue::kRequired, "compare only these calls (as callsift -e)"},
+    {"ignore", kIgnore, "LIST", OptionValue::kRequired, "leave these calls out on both sides"},
+    {"strings", kStrings, nullptr, OptionValue::kNone,
+     "compare only the records that carry strings"},
+    {"color", kColor, "WHEN", OptionValue::kLongOnly,
+     "colour: auto (the default), always or never"},
+    {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
+    {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
 };
-
-const OptionInfo* FindOption(int id) {
-  for (const OptionInfo& option : kOptions) {
-    if (option.id == id) return &option;
-  }
-  return nullptr;
-}
-
-bool HasShortName(const OptionInfo& option) { return option.id < 256; }
-
-std::string LongName(const OptionInfo& option) { return std::string("--") + option.name; }
-
-// Options may come anywhere among the logs, as GNU programs take them; ':'
-// reports a missing value apart from an unknown option.
-std::string ShortOptions() {
-  std::string text = ":";
-  for (const OptionInfo& option : kOptions) {
-    if (!HasShortName(option)) continue;
-    text += static_cast<char>(option.id);
-    if (option.has_value == required_argument) text += ':';
-  }
-  return text;
-}
-
-std::vector<option> LongOptions() {
-  std::vector<option> options;
-  for (const OptionInfo& info : kOptions)
-    options.push_back({info.name, info.has_value, nullptr, info.id});
-  options.push_back({nullptr, 0, nullptr, 0});
-  return options;
-}
-
-std::string OptionProblem(int argc, char* const* argv) {
-  if (const OptionInfo* known = optopt != 0 ? FindOption(optopt) : nullptr) {
-    if (known->has_value == no_argument) return "option '" + LongName(*known) + "' takes no value";
-    const bool typed_long = std::string_view(argv[argc - 1]).starts_with("--");
-    const std::string name = typed_long || !HasShortName(*known)
-                                 ? LongName(*known)
-                                 : std::string("-") + static_cast<char>(known->id);
-    return "option '" + name + "' needs a value";
-  }
-  if (optopt != 0) return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-  const std::string_view text = argv[optind - 1];
-  if (!text.starts_with("--")) return "unknown option '" + std::string(text) + "'";
-  const std::string_view name = text.substr(2, text.find('=') - 2);
-  std::string matches;
-  int match_count = 0;
-  for (const OptionInfo& option : kOptions) {
-    if (!std::string_view(option.name).starts_with(name)) continue;
-    matches += (match_count++ == 0 ? " " : ", ") + LongName(option);
-  }
-  if (match_count > 1) return "option '--" + std::string(name) + "' is ambiguous:" + matches;
-  return "unknown option '--" + std::string(name) + "'";
-}
 
 // A count of context records: decimal digits, at most kMaxContext, so that
 // the records held for context stay within the memory bound.
@@ -137,8 +78,9 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
 
-  const std::string short_options = ShortOptions();
-  const std::vector<option> long_options = LongOptions();
+  // Options may come anywhere among the logs, as GNU programs take them.
+  const std::string short_options = ShortOptions(kOptions, ":");
+  const std::vector<option> long_options = LongOptions(kOptions);
   optind = 0;
   opterr = 0;
   std::string value_problem;
@@ -147,7 +89,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   CallSelection compared;
   for (int id; (id = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(),
                                  nullptr)) != -1;) {
-    if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(argc, argv.data())};
+    if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv.data())};
     const std::string_view value = optarg != nullptr ? optarg : "";
     std::string problem;
     switch (id) {
@@ -250,24 +192,15 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
 }
 
 std::string DiffHelpText() {
-  constexpr size_t kHelpColumn = 24;
   std::string text =
       "Usage: callsift-diff [OPTION]... OLD NEW\n"
       "Compare two kernel call logs record by record and show where they part.\n"
       "Pointers, handles and header words are left out of the comparison unless\n"
       "--compare=exact; either log may be - for standard input.\n";
-  for (const OptionInfo& option : kOptions) {
-    std::string line = HasShortName(option)
-                           ? std::string("  -") + static_cast<char>(option.id) + ", "
-                           : std::string(6, ' ');
-    line += LongName(option);
-    if (option.has_value == required_argument) line += std::string("=") + option.value_name;
-    if (option.has_value == optional_argument) line += std::string("[=") + option.value_name + "]";
-    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
-    text += line + option.help + '\n';
-  }
+  text += OptionHelpLines(kOptions);
   text +=
-      "LIST is names and ordinals separated by commas; !LIST is all calls but these.\n"
+      "LIST is as callsift -e takes it: names, globs (Nt*File), %classes and ordinals,\n"
+      "comma-separated; !LIST is every call but these.\n"
       "--format=json writes one JSON object per operation; see callsift-diff(1) and\n"
       "callsift-diff-json.schema.json.\n"
       "Exit status: 0 the logs agree; 1 they differ; 2 trouble: a bad command line,\n"

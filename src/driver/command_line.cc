@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/call_selection.h"
+#include "driver/option_table.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION
@@ -50,113 +51,37 @@ enum OptionId : int {
   kDecompress = 512,
 };
 
-// How an option takes a value.
-enum class Value {
-  kNone,
-  kRequired,  // "-x VALUE", "-xVALUE", "--name=VALUE" or "--name VALUE"
-  kLongOnly,  // optional, and only as "--name=VALUE"; the short form takes none
-};
-
-struct OptionInfo {
-  const char* name;
-  int id;
-  const char* value_name;  // null for an option without a value
-  Value value;
-  // Lines of the help text; a '\n' starts another line under the first.
-  const char* help;
-};
-
 // In the order the help text lists them.
 constexpr OptionInfo kOptions[] = {
-    {"help", kHelp, nullptr, Value::kNone, "write this help and stop"},
-    {"version", kVersion, nullptr, Value::kNone, "write the version and stop"},
-    {"list-calls", kListCalls, nullptr, Value::kNone,
+    {"help", kHelp, nullptr, OptionValue::kNone, "write this help and stop"},
+    {"version", kVersion, nullptr, OptionValue::kNone, "write the version and stop"},
+    {"list-calls", kListCalls, nullptr, OptionValue::kNone,
      "write each call's ordinal, name and classes, and stop"},
-    {"strings", kStrings, nullptr, Value::kNone,
+    {"strings", kStrings, nullptr, OptionValue::kNone,
      "just the calls that carry strings, and their strings"},
-    {"offset", kOffset, "HEX", Value::kRequired,
+    {"offset", kOffset, "HEX", OptionValue::kRequired,
      "start at this byte offset of the log: 1 to 16\nhexadecimal digits, with or without 0x"},
-    {"format", kFormat, "FORMAT", Value::kRequired, "report as text (the default) or json"},
-    {"summary", kSummary, "PART", Value::kLongOnly,
+    {"format", kFormat, "FORMAT", OptionValue::kRequired, "report as text (the default) or json"},
+    {"summary", kSummary, "PART", OptionValue::kLongOnly,
      "summarise the calls instead of reporting each one;\n"
      "PART calls or strings writes that table alone"},
-    {"verbose", kVerbose, nullptr, Value::kNone, "decode every call's arguments by its prototype"},
-    {"calls", kCalls, "LIST", Value::kRequired,
+    {"verbose", kVerbose, nullptr, OptionValue::kNone,
+     "decode every call's arguments by its prototype"},
+    {"calls", kCalls, "LIST", OptionValue::kRequired,
      "only these calls: names, globs (Nt*File), %classes,\n"
      "ordinals, comma-separated; !LIST: all but these;\n"
      "-e again adds a list"},
-    {"offsets", kOffsets, nullptr, Value::kNone, "start each report line with its record's offset"},
-    {"quiet", kQuiet, nullptr, Value::kNone, "write no notes; errors are still written"},
-    {"no-progress", kNoProgress, nullptr, Value::kNone, "do not show the progress line"},
-    {"output", kOutput, "FILE", Value::kRequired,
+    {"offsets", kOffsets, nullptr, OptionValue::kNone,
+     "start each report line with its record's offset"},
+    {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
+    {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
+    {"output", kOutput, "FILE", OptionValue::kRequired,
      "write the report to FILE instead of standard output"},
-    {"follow", kFollow, nullptr, Value::kNone, "keep reading a log that is still being written"},
-    {"decompress", kDecompress, "WHEN", Value::kRequired,
+    {"follow", kFollow, nullptr, OptionValue::kNone,
+     "keep reading a log that is still being written"},
+    {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
      "auto: read gzip and zstd logs (default); never"},
 };
-
-const OptionInfo* FindOption(int id) {
-  for (const OptionInfo& option : kOptions) {
-    if (option.id == id) return &option;
-  }
-  return nullptr;
-}
-
-bool HasShortName(const OptionInfo& option) { return option.id < 256; }
-
-std::string LongName(const OptionInfo& option) { return std::string("--") + option.name; }
-
-// '+': stop at the first argument that is not an option. ':': report a
-// missing value apart from an unknown option.
-std::string ShortOptions() {
-  std::string text = "+:";
-  for (const OptionInfo& option : kOptions) {
-    if (!HasShortName(option)) continue;
-    text += static_cast<char>(option.id);
-    if (option.value == Value::kRequired) text += ':';
-  }
-  return text;
-}
-
-std::vector<option> LongOptions() {
-  std::vector<option> options;
-  for (const OptionInfo& info : kOptions) {
-    const int has_arg = info.value == Value::kRequired   ? required_argument
-                        : info.value == Value::kLongOnly ? optional_argument
-                                                         : no_argument;
-    options.push_back({info.name, has_arg, nullptr, info.id});
-  }
-  options.push_back({nullptr, 0, nullptr, 0});
-  return options;
-}
-
-// The problem getopt_long found when it gave back '?' or ':'. `argv` holds
-// `argc` arguments, the program name first.
-std::string OptionProblem(int argc, char* const* argv) {
-  if (const OptionInfo* known = optopt != 0 ? FindOption(optopt) : nullptr) {
-    // A known option: either a long one given "=VALUE" it does not take, or
-    // one whose value is missing, which only happens at the last argument.
-    if (known->value == Value::kNone) return "option '" + LongName(*known) + "' takes no value";
-    const bool typed_long = std::string_view(argv[argc - 1]).starts_with("--");
-    const std::string name = typed_long || !HasShortName(*known)
-                                 ? LongName(*known)
-                                 : std::string("-") + static_cast<char>(known->id);
-    return "option '" + name + "' needs a value";
-  }
-  if (optopt != 0) return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-  // A long option that is unknown or ambiguous; getopt has stepped past it.
-  const std::string_view text = argv[optind - 1];
-  if (!text.starts_with("--")) return "unknown option '" + std::string(text) + "'";
-  const std::string_view name = text.substr(2, text.find('=') - 2);
-  std::string matches;
-  int match_count = 0;
-  for (const OptionInfo& option : kOptions) {
-    if (!std::string_view(option.name).starts_with(name)) continue;
-    matches += (match_count++ == 0 ? " " : ", ") + LongName(option);
-  }
-  if (match_count > 1) return "option '--" + std::string(name) + "' is ambiguous:" + matches;
-  return "unknown option '--" + std::string(name) + "'";
-}
 
 // Reads the value of --offset: one to sixteen hexadecimal digits, with or
 // without "0x", and nothing else. Values past the largest signed 64-bit
@@ -191,8 +116,9 @@ bool LooksLikeOption(std::string_view arg) {
              return std::string_view(option.name).starts_with(name);
            });
   }
-  const OptionInfo* option =
-      arg.size() >= 2 && arg[0] == '-' ? FindOption(static_cast<unsigned char>(arg[1])) : nullptr;
+  const OptionInfo* option = arg.size() >= 2 && arg[0] == '-'
+                                 ? FindOption(kOptions, static_cast<unsigned char>(arg[1]))
+                                 : nullptr;
   return option != nullptr && HasShortName(*option);
 }
 
@@ -244,8 +170,8 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
 
-  const std::string short_options = ShortOptions();
-  const std::vector<option> long_options = LongOptions();
+  const std::string short_options = ShortOptions(kOptions, "+:");
+  const std::vector<option> long_options = LongOptions(kOptions);
   // optind 0 makes glibc, musl, the BSDs and MinGW-w64 start a fresh scan
   // rather than go on from where the previous parse stopped.
   optind = 0;
@@ -254,7 +180,7 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   std::string value_problem;  // the first option value that does not read
   for (int id; (optarg = nullptr, id = getopt_long(argc, argv.data(), short_options.c_str(),
                                                    long_options.data(), nullptr)) != -1;) {
-    if (id == '?' || id == ':') return {RunOptions(), OptionProblem(argc, argv.data())};
+    if (id == '?' || id == ':') return {RunOptions(), OptionProblem(kOptions, argc, argv.data())};
     const char* value = optarg;
     std::string problem;
     switch (id) {
@@ -367,25 +293,11 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
 }
 
 std::string HelpText() {
-  constexpr size_t kHelpColumn = 24;
   std::string text(kUsageText);
   text +=
       "   or: callsift [OPTION]... LOG [OFFSET] [ANY ANY]\n"
       "Options come before the log; a LOG of - reads standard input.\n";
-  for (const OptionInfo& option : kOptions) {
-    std::string line = HasShortName(option)
-                           ? std::string("  -") + static_cast<char>(option.id) + ", "
-                           : std::string(6, ' ');
-    line += LongName(option);
-    if (option.value == Value::kRequired) line += std::string("=") + option.value_name;
-    if (option.value == Value::kLongOnly) line += std::string("[=") + option.value_name + "]";
-    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
-    for (const char& c : std::string_view(option.help)) {
-      line += c;
-      if (c == '\n') line.append(kHelpColumn, ' ');
-    }
-    text += line + '\n';
-  }
+  text += OptionHelpLines(kOptions);
   text +=
       "--format=json writes one JSON object per record: offset, word1, word2, leading,\n"
       "ordinal, call and args, each argument with label, type and value, names,\n"

@@ -1,0 +1,55 @@
+// GNU-style options described by one table each program keeps: the tables
+// that getopt_long reads, the messages for what it refused, and the lines of
+// the help text.
+#pragma once
+
+#include <getopt.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace callsift {
+
+// How an option takes a value.
+enum class OptionValue {
+  kNone,
+  kRequired,  // "-x VALUE", "-xVALUE", "--name=VALUE" or "--name VALUE"
+  kLongOnly,  // optional, and only as "--name=VALUE"; the short form takes none
+};
+
+// One option: its long name, its id (the short option's letter, or a number
+// past every character for an option that has only a long name), how it
+// takes a value and the value's name in the help, and its help text, whose
+// lines go on under the first.
+struct OptionInfo {
+  const char* name;
+  int id;
+  const char* value_name;
+  OptionValue value;
+  const char* help;
+};
+
+using OptionTable = std::span<const OptionInfo>;
+
+const OptionInfo* FindOption(OptionTable options, int id);
+bool HasShortName(const OptionInfo& option);
+std::string LongName(const OptionInfo& option);
+
+// getopt_long's short options: `prefix` ("+:" to stop at the first argument
+// that is not an option, ":" to take options among the arguments; the ':'
+// reports a missing value apart from an unknown option), then the letters.
+std::string ShortOptions(OptionTable options, std::string_view prefix);
+// getopt_long's long options, ending in the empty row.
+std::vector<option> LongOptions(OptionTable options);
+
+// The problem getopt_long found when it gave back '?' or ':'. `argv` holds
+// `argc` arguments, the program name first.
+std::string OptionProblem(OptionTable options, int argc, char* const* argv);
+
+// One help line an option ("  -x, --name=VALUE   what it does"), the text
+// from column 24, in the order of the table.
+std::string OptionHelpLines(OptionTable options);
+
+}  // namespace callsift
