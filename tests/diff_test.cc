@@ -105,6 +105,10 @@ TEST(DiffTest, TableOfSmallPairs) {
   std::vector<TestRecord> waits = {Wait(0x80010000), AllocateVirtual(0xD0000F00, 0x04)};
   std::vector<TestRecord> waits_moved = {Wait(0x80020000), AllocateVirtual(0xD0000E00, 0x04)};
   std::vector<TestRecord> protect = {Wait(0x80010000), AllocateVirtual(0xD0000F00, 0x40)};
+  // A slot of a call's own list whose label says nothing: the prototype's
+  // parameter at its position makes it a handle.
+  std::vector<TestRecord> event = Base();
+  event[1].words[1] = 0x40;
   // Too long for its prototype: the bytes are one raw dump.
   std::vector<TestRecord> dump = Base();
   dump[4].words.clear();
@@ -186,6 +190,13 @@ TEST(DiffTest, TableOfSmallPairs) {
        {"KeWaitForSingleObject([-Object=0x80010000-],",
         "KeWaitForSingleObject({+Object=0x80020000+},", "[-BaseAddress=0xD0000F00-],",
         "{+BaseAddress=0xD0000E00+},"}},
+      {"an event handle in a call's own list, values", Base(), event, {}, 0, {}},
+      {"an event handle in a call's own list, exact",
+       Base(),
+       event,
+       {"--compare=exact"},
+       1,
+       {"[-Event=0x00000000-]", "{+Event=0x00000040+}"}},
       {"a decoded protection differs",
        waits,
        protect,
