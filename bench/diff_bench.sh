@@ -2,8 +2,9 @@
 # Times callsift-diff on generated pairs of logs (make bench):
 #   diff_bench.sh BUILD_DIR LOG_DIR [SIZE]
 # 1. two SIZE (128M by default) mixed logs that differ in 100 scattered
-#    records: callsift-diff against callsift reporting both logs, with the
-#    peak memory of each;
+#    records: callsift-diff against callsift reporting both logs, classic
+#    and with -v (the decoding the comparison uses), with the peak memory of
+#    each;
 # 2. --first on two such logs whose first difference lies within their
 #    first thousand records.
 # Each figure is the best of three runs, wall and CPU seconds; a run that
@@ -51,6 +52,8 @@ old="$logs/scattered-old.calllog"
 new="$logs/scattered-new.calllog"
 best "callsift OLD" 0 "$build/callsift" "$old"
 best "callsift NEW" 0 "$build/callsift" "$new"
+best "callsift -v OLD" 0 "$build/callsift" -v "$old"
+best "callsift -v NEW" 0 "$build/callsift" -v "$new"
 best "callsift-diff OLD NEW (100 scattered)" 1 "$build/callsift-diff" -q "$old" "$new"
 best "callsift-diff --stat OLD NEW" 1 "$build/callsift-diff" -q --stat "$old" "$new"
 best "callsift-diff --format=json OLD NEW" 1 "$build/callsift-diff" -q --format=json "$old" "$new"

@@ -48,6 +48,23 @@ DiffRun RunDiff(const std::vector<TestRecord>& old_records,
   return RunDiff(BuildTestLog(old_records), BuildTestLog(new_records), std::move(options));
 }
 
+// A wait on an object, whose address is run-to-run noise.
+TestRecord Wait(uint32_t object) {
+  TestRecord record;
+  record.ordinal = kKeWaitForSingleObject;
+  record.words = {object, 0, 1, 0, 0};
+  return record;
+}
+
+// A virtual allocation, whose protection is behaviour.
+TestRecord AllocateVirtual(uint32_t base_address, uint32_t protect) {
+  constexpr uint32_t kNtAllocateVirtualMemory = 184;
+  TestRecord record;
+  record.ordinal = kNtAllocateVirtualMemory;
+  record.words = {base_address, 0, 0xD0000F80, 0x1000, protect};
+  return record;
+}
+
 std::vector<TestRecord> Base() {
   return {Allocate(0x1000),           ReadFile(0xAC, 0x00400000, 0x8000),
           CreateFile("T:\\save.dat"), Close(0xAC),
@@ -80,8 +97,24 @@ TEST(DiffTest, TableOfSmallPairs) {
   words[2].leading = 0x77;
   std::vector<TestRecord> strings = Base();
   strings[2] = CreateFile("T:\\load.dat");
+  std::vector<TestRecord> size = Base();
+  size[4] = Allocate(0x2001);
+  // Decoded by their prototypes: a handle, a pointer, and a value that is not.
+  std::vector<TestRecord> closed = Base();
+  closed[3] = Close(0xAD);
+  std::vector<TestRecord> waits = {Wait(0x80010000), AllocateVirtual(0xD0000F00, 0x04)};
+  std::vector<TestRecord> waits_moved = {Wait(0x80020000), AllocateVirtual(0xD0000E00, 0x04)};
+  std::vector<TestRecord> protect = {Wait(0x80010000), AllocateVirtual(0xD0000F00, 0x40)};
+  // A slot of a call's own list whose label says nothing: the prototype's
+  // parameter at its position makes it a handle.
+  std::vector<TestRecord> event = Base();
+  event[1].words[1] = 0x40;
+  // Too long for its prototype: the bytes are one raw dump.
   std::vector<TestRecord> dump = Base();
-  dump[4] = Allocate(0x2001);
+  dump[4].words.clear();
+  dump[4].raw = {0x00, 0x20, 0, 0, 1, 0, 0, 0};
+  std::vector<TestRecord> dump_changed = dump;
+  dump_changed[4].raw[4] = 2;
   // Too short for its prototype: two arguments, then the rest as a raw dump.
   std::vector<TestRecord> short_record = Base();
   short_record[1].words.clear();
@@ -96,7 +129,7 @@ TEST(DiffTest, TableOfSmallPairs) {
        {},
        1,
        {"logs agree for the first 3 records; first difference at OLD record 4 (offset ",
-        "@@ -1,6 +1,7 @@", "\n+", "ExAllocatePool(UnknownArgs=00300000 );\n"}},
+        "@@ -1,6 +1,7 @@", "\n+", "ExAllocatePool(NumberOfBytes=0x00003000);\n"}},
       {"one deleted",
        Base(),
        deleted,
@@ -135,12 +168,48 @@ TEST(DiffTest, TableOfSmallPairs) {
       {"header words only, calls", Base(), words, {"--compare=calls"}, 0, {}},
       {"strings differ", Base(), strings, {}, 1, {"\"T:\\save.dat\"", "\"T:\\load.dat\""}},
       {"strings differ, calls only", Base(), strings, {"--compare=calls"}, 0, {}},
-      {"raw dumps differ",
+      {"a decoded size differs",
        Base(),
-       dump,
+       size,
        {},
        1,
-       {"[-UnknownArgs=00200000 -]", "{+UnknownArgs=01200000 +}"}},
+       {"[-NumberOfBytes=0x00002000-]", "{+NumberOfBytes=0x00002001+}"}},
+      {"a decoded handle differs, values", Base(), closed, {}, 0, {}},
+      {"a decoded handle differs, exact",
+       Base(),
+       closed,
+       {"--compare=exact"},
+       1,
+       {"NtClose([-Handle=0x000000AC-]);", "NtClose({+Handle=0x000000AD+});"}},
+      {"decoded pointers differ, values", waits, waits_moved, {}, 0, {}},
+      {"decoded pointers differ, exact",
+       waits,
+       waits_moved,
+       {"--compare=exact"},
+       1,
+       {"KeWaitForSingleObject([-Object=0x80010000-],",
+        "KeWaitForSingleObject({+Object=0x80020000+},", "[-BaseAddress=0xD0000F00-],",
+        "{+BaseAddress=0xD0000E00+},"}},
+      {"an event handle in a call's own list, values", Base(), event, {}, 0, {}},
+      {"an event handle in a call's own list, exact",
+       Base(),
+       event,
+       {"--compare=exact"},
+       1,
+       {"[-Event=0x00000000-]", "{+Event=0x00000040+}"}},
+      {"a decoded protection differs",
+       waits,
+       protect,
+       {},
+       1,
+       {"[-Protect=0x00000004(PAGE_READWRITE)-]",
+        "{+Protect=0x00000040(PAGE_EXECUTE_READWRITE)+}"}},
+      {"raw dumps differ",
+       dump,
+       dump_changed,
+       {},
+       1,
+       {"[-UnknownArgs=00200000 01000000 -]", "{+UnknownArgs=00200000 02000000 +}"}},
       {"prototype against a raw dump fallback",
        Base(),
        short_record,
@@ -181,23 +250,19 @@ TEST(DiffTest, TableOfSmallPairs) {
 // The whole text of one change, so that the form of the output is fixed.
 TEST(DiffTest, TextOfOneChangeWithContext) {
   std::vector<TestRecord> changed = Base();
-  changed[3] = Close(0xAD);  // a raw dump: its bytes count
+  changed[4] = Allocate(0x2001);
   const DiffRun run = RunDiff(Base(), changed, {"-U", "1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "logs agree for the first 3 records; first difference at OLD record 4 (offset "
-            "0x000000AF), NEW record 4 (offset 0x000000AF)\n"
-            "@@ -3,3 +3,3 @@ OLD 0x0000004C NEW 0x0000004C\n"
-            " 0x00000003 0x00000100 0x00000103 NtCreateFile(pFileHandle=0xD0001000,"
-            "DesiredAccess=0x80100000(SYNCHRONIZE|GENERIC_READ),pObjectAttributes=0xD0000F00{"
-            "RootDirectory=0x00000000,ObjectName=0xD0000F20{Length=0x000B,MaximumLength=0x000C,"
-            "Buffer=0xD0000F40{\"T:\\save.dat\"}},Attributes=0x00000040(OBJ_CASE_INSENSITIVE)},"
-            "pIoStatusBlock=0xD0000F10,AllocationSize=0x00000000,FileAttributes=0x00000080,"
-            "ShareAccess=0x00000001(FILE_SHARE_READ),CreateDisposition=0x00000001(FILE_OPEN),"
-            "CreateOptions=0x00000060(FILE_SYNCHRONOUS_IO_NONALERT|FILE_NON_DIRECTORY_FILE));\n"
-            "-0x00000004 0x00000100 0x00000104 NtClose([-UnknownArgs=AC000000 -]);\n"
-            "+0x00000004 0x00000100 0x00000104 NtClose({+UnknownArgs=AD000000 +});\n"
-            " 0x00000005 0x00000100 0x00000105 ExAllocatePool(UnknownArgs=00200000 );\n");
+            "logs agree for the first 4 records; first difference at OLD record 5 (offset "
+            "0x000000C7), NEW record 5 (offset 0x000000C7)\n"
+            "@@ -4,3 +4,3 @@ OLD 0x000000AF NEW 0x000000AF\n"
+            " 0x00000004 0x00000100 0x00000104 NtClose(Handle=0x000000AC);\n"
+            "-0x00000005 0x00000100 0x00000105 ExAllocatePool([-NumberOfBytes=0x00002000-]);\n"
+            "+0x00000005 0x00000100 0x00000105 ExAllocatePool({+NumberOfBytes=0x00002001+});\n"
+            " 0x00000006 0x00000100 0x00000106 NtReadFile(FileHandle=0x000000B0,Event=0x00000000,"
+            "pApcRoutine=0x00000000,pApcContext=0x00000000,pIoStatusBlock=0xD004FE28,"
+            "pBuffer=0x00500000,Length=0x00000100,pByteOffset=0xD004FE00);\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -249,7 +314,8 @@ TEST(DiffTest, JsonOperationsMeetEveryRecordOnce) {
             "\"changed\":[[6]]}\n"
             "{\"op\":\"insert\",\"old_index\":6,\"new_index\":5,\"new\":{\"offset\":223,"
             "\"word1\":6,\"word2\":256,\"leading\":262,\"ordinal\":14,\"call\":\"ExAllocatePool\","
-            "\"args\":[{\"label\":\"UnknownArgs\",\"type\":\"raw\",\"hex\":\"00400000\"}]}}\n");
+            "\"args\":[{\"label\":\"NumberOfBytes\",\"type\":\"ulong\",\"ctype\":\"SIZE_T\","
+            "\"value\":16384}]}}\n");
 }
 
 TEST(DiffTest, CutAndUnknownEndsAreComparedAsFarAsRead) {
@@ -360,7 +426,10 @@ TEST(DiffTest, StatCountsEachCallOnBothSides) {
 TEST(DiffTest, NarrowingLeavesCallsOut) {
   std::vector<TestRecord> edited = Base();
   edited[0] = Allocate(0x9999);
+  // Too long for its prototype, so its bytes count as they are.
   edited[3] = Close(0xEE);
+  edited[3].words.clear();
+  edited[3].raw = {0xEE, 0, 0, 0, 1, 0, 0, 0};
   EXPECT_EQ(RunDiff(Base(), edited, {"--ignore=ExAllocatePool,NtClose"}).status, 0);
   EXPECT_EQ(RunDiff(Base(), edited, {"--ignore=ExAllocatePool"}).status, 1);
   EXPECT_EQ(RunDiff(Base(), edited, {"-e", "NtReadFile,NtCreateFile"}).status, 0);

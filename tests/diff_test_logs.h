@@ -20,8 +20,8 @@ struct TestRecord {
   std::optional<std::string> path;  // object attributes blocks naming this path
 };
 
-TestRecord Allocate(uint32_t size);  // a call whose arguments are a raw dump
-TestRecord Close(uint32_t handle);   // another
+TestRecord Allocate(uint32_t size);  // a call decoded by its prototype
+TestRecord Close(uint32_t handle);   // another, whose one parameter is a handle
 TestRecord ReadFile(uint32_t handle, uint32_t buffer, uint32_t length,
                     uint32_t io_status = 0xD004FE28);
 TestRecord CreateFile(const std::string& path);

@@ -1,7 +1,7 @@
-// A record as the comparison sees it: where it lies, its call, its header
-// words and its arguments as values with a kind, nested into the side
-// blocks that pointers lead to. Long strings and raw dumps keep only their
-// first kKeptBytes bytes, their full length and a hash of all their bytes.
+// A record as the comparison sees it, as the verbose decoding reads it:
+// where it lies, its call, its header words and its arguments as values with
+// a kind, nested into the side blocks that pointers lead to. Long strings and raw dumps keep only
+// their first kKeptBytes bytes, their full length and a hash of all their bytes.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tables/arg_types.h"
+#include "tables/call_prototypes.h"
+#include "tables/verbose_names.h"
 
 namespace callsift::diff {
 
@@ -28,12 +30,16 @@ enum class ValueKind : uint8_t {
 inline constexpr size_t kKeptBytes = 4096;
 
 struct DiffArg {
-  const ArgDescriptor* descriptor = nullptr;  // label and type, from the catalogue
+  // Label and type of a slot of the call's own list or of a raw dump; for a
+  // parameter decoded by its prototype, its name.
+  ArgDescriptor descriptor{};
+  const ParamPrototype* param = nullptr;  // the prototype's parameter, if decoded by it
   ValueKind kind = ValueKind::kNumber;
-  uint32_t value = 0;                // a fixed-width argument's value
-  uint8_t width = 0;                 // 1, 2 or 4; 0 for a raw dump
-  const NameTable* names = nullptr;  // the table that names the value, if any
-  bool has_block = false;            // a structure block followed: its fields
+  uint64_t value = 0;                // a fixed-width argument's value
+  uint8_t width = 0;                 // 1, 2, 4 or 8; 0 for a raw dump
+  const NameTable* names = nullptr;  // the classic table that names the value, if any
+  const VerboseNameTable* verbose_names = nullptr;  // the verbose table that names a slot
+  bool has_block = false;                           // a structure block followed: its fields
   std::vector<DiffArg> fields;
   bool has_string = false;  // a string block followed
   // The bytes of the string or the raw dump: the first kKeptBytes of them.
@@ -41,7 +47,7 @@ struct DiffArg {
   uint64_t full_length = 0;
   uint64_t content_hash = 0;  // of all its bytes
 
-  std::string_view label() const { return descriptor->label; }
+  std::string_view label() const { return descriptor.label; }
   // Run-to-run noise, left out of the comparison of values.
   bool carries_bytes() const { return has_string || kind == ValueKind::kRaw; }
   bool masked() const { return kind == ValueKind::kPointer || kind == ValueKind::kHandle; }

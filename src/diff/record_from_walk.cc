@@ -19,6 +19,23 @@ ValueKind KindOfArgument(const ArgDescriptor& descriptor) {
   return ValueKind::kNumber;
 }
 
+ValueKind KindOfParam(const ParamPrototype& param) {
+  switch (param.kind) {
+    case callsift::ValueKind::kHandle:
+      return ValueKind::kHandle;
+    case callsift::ValueKind::kPointer:
+      return ValueKind::kPointer;
+    case callsift::ValueKind::kFlags:
+      return ValueKind::kFlags;
+    case callsift::ValueKind::kEnum:
+    case callsift::ValueKind::kBoolean:
+    case callsift::ValueKind::kNtstatus:
+      return ValueKind::kEnum;
+    default:
+      return ValueKind::kNumber;
+  }
+}
+
 void RecordBuilder::BeginRecord(const RecordFrame& frame) {
   record_.offset = frame.offset;
   record_.ordinal = frame.ordinal;
@@ -29,6 +46,8 @@ void RecordBuilder::BeginRecord(const RecordFrame& frame) {
   record_.leading = frame.leading;
   record_.carries_string = false;
   record_.footprint = sizeof(DiffRecord);
+  call_ = &PrototypeOf(frame.ordinal);
+  slot_offset_ = 0;
   open_.assign(1, OpenList{&record_.args, 0});
   complete_ = false;
 }
@@ -37,11 +56,13 @@ DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
   OpenList& list = open_.back();
   if (list.used == list.args->size()) list.args->emplace_back();
   DiffArg& arg = (*list.args)[list.used++];
-  arg.descriptor = &descriptor;
+  arg.descriptor = descriptor;
+  arg.param = nullptr;
   arg.kind = KindOfArgument(descriptor);
   arg.value = 0;
   arg.width = 0;
   arg.names = nullptr;
+  arg.verbose_names = nullptr;
   arg.has_block = false;
   arg.has_string = false;
   arg.bytes.clear();
@@ -60,9 +81,31 @@ void RecordBuilder::Number(const ArgDescriptor& descriptor, uint32_t value, size
   DiffArg& arg = NewArg(descriptor);
   arg.value = value;
   arg.width = static_cast<uint8_t>(width);
+  if (open_.size() > 1) return;
+  // A slot of the call's own list: the prototype's parameter at the same
+  // byte position, if one of the slot's width starts there, tells its kind.
+  // A slot that leads to a side block stays a pointer.
+  const ParamPrototype* param = width == 4 ? ParamAt(*call_, slot_offset_) : nullptr;
+  slot_offset_ += width;
+  if (param != nullptr && param->width == 4 && !LeadsToSideBlock(descriptor.type)) {
+    arg.kind = KindOfParam(*param);
+  }
 }
 
 void RecordBuilder::Names(const NameTable& table, uint32_t /*value*/) { LastArg().names = &table; }
+
+void RecordBuilder::Param(const ParamPrototype& param, uint64_t value) {
+  DiffArg& arg = NewArg(ArgDescriptor{param.name, ArgUlong});
+  arg.param = &param;
+  arg.kind = KindOfParam(param);
+  arg.value = value;
+  arg.width = param.width;
+  if (open_.size() == 1) slot_offset_ += param.width;
+}
+
+void RecordBuilder::VerboseNames(const VerboseNameTable& table, uint64_t /*value*/) {
+  LastArg().verbose_names = &table;
+}
 
 void RecordBuilder::BeginBlock() {
   DiffArg& arg = LastArg();
@@ -92,6 +135,7 @@ void RecordBuilder::String(std::string_view text) {
 }
 
 void RecordBuilder::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
+  if (open_.size() == 1) slot_offset_ += bytes.size();
   KeepBytes(NewArg(descriptor), bytes);
 }
 

@@ -1,6 +1,8 @@
-// Builds the comparison's record from the walk that the text report uses:
-// each argument becomes a value with a kind taken from its descriptor.
-// Pointers and handles are told by their labels ("p..." and "...Handle")
+// Builds the comparison's record from the verbose decoding: each argument
+// becomes a value with a kind. A parameter decoded by its prototype takes
+// the kind of its type; a slot of a call's own list takes the kind of the
+// prototype's parameter at its byte position, and otherwise is told by its
+// descriptor: pointers and handles by their labels ("p..." and "...Handle")
 // and by the types that lead to side blocks.
 #pragma once
 
@@ -10,13 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "diff/diff_record.h"
+#include "tables/call_prototypes.h"
 
 namespace callsift::diff {
 
 // The kind of value an argument with this descriptor holds.
 ValueKind KindOfArgument(const ArgDescriptor& descriptor);
+// The kind of value a prototype's parameter holds.
+ValueKind KindOfParam(const ParamPrototype& param);
 
 // A record output that fills one DiffRecord per record. The record's
 // argument lists are refilled in place, so that a record used again costs
@@ -28,6 +34,8 @@ class RecordBuilder {
   void BeginRecord(const RecordFrame& frame);
   void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
   void Names(const NameTable& table, uint32_t value);
+  void Param(const ParamPrototype& param, uint64_t value);
+  void VerboseNames(const VerboseNameTable& table, uint64_t value);
   void BeginBlock();
   void EndBlock();
   void String(std::string_view text);
@@ -56,9 +64,11 @@ class RecordBuilder {
   void KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes);
 
   DiffRecord& record_;
-  std::vector<OpenList> open_;  // the argument lists being filled
+  const CallPrototype* call_ = nullptr;  // the record's call
+  size_t slot_offset_ = 0;               // argument bytes before the next slot of the call
+  std::vector<OpenList> open_;           // the argument lists being filled
   bool complete_ = false;
 };
-static_assert(RecordOutput<RecordBuilder>);
+static_assert(VerboseOutput<RecordBuilder>);
 
 }  // namespace callsift::diff

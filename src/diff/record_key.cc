@@ -1,5 +1,6 @@
 #include "diff/record_key.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace callsift::diff {
@@ -25,7 +26,8 @@ uint64_t Step(uint64_t h, uint64_t value) {
 uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode);
 
 uint64_t HashArg(uint64_t h, const DiffArg& arg, CompareMode mode) {
-  h = Step(h, static_cast<uint64_t>(arg.descriptor->type) << 8 | static_cast<uint64_t>(arg.kind));
+  h = Step(h, static_cast<uint64_t>(arg.descriptor.type) << 8 | static_cast<uint64_t>(arg.kind));
+  if (arg.param != nullptr) h = Step(h, reinterpret_cast<uintptr_t>(arg.param));
   if (arg.width != 0 && (mode == CompareMode::kExact || !arg.masked())) h = Step(h, arg.value);
   if (arg.carries_bytes()) h = Step(Step(h, arg.full_length), arg.content_hash);
   if (arg.has_block) h = HashArgs(Step(h, 0xB10C), arg.fields, mode);
@@ -39,7 +41,8 @@ uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode
 }
 
 bool SameValue(const DiffArg& a, const DiffArg& b, CompareMode mode) {
-  if (a.descriptor->type != b.descriptor->type || a.kind != b.kind || a.width != b.width) {
+  if (a.descriptor.type != b.descriptor.type || a.param != b.param || a.kind != b.kind ||
+      a.width != b.width) {
     return false;
   }
   if (a.width != 0 && (mode == CompareMode::kExact || !a.masked()) && a.value != b.value) {

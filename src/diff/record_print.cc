@@ -6,6 +6,7 @@
 #include "output/json_output.h"
 #include "output/summary_output.h"
 #include "output/text_output.h"
+#include "output/verbose_string.h"
 
 namespace callsift::diff {
 
@@ -36,9 +37,9 @@ std::string FullLengthText(uint64_t length) { return "...(" + GroupedNumber(leng
 // Tells the text output the arguments again, in the walk's order.
 class TextReplay {
  public:
-  TextReplay(ReportLine& line, TextOutput<false>& text, bool escape,
-             const std::vector<ArgPath>& marked, const Marks& marks)
-      : line_(line), text_(text), escape_(escape), marked_(marked), marks_(marks) {}
+  TextReplay(ReportLine& line, TextOutput<false>& text, const std::vector<ArgPath>& marked,
+             const Marks& marks)
+      : line_(line), text_(text), marked_(marked), marks_(marks) {}
 
   void Args(const std::vector<DiffArg>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -55,12 +56,18 @@ class TextReplay {
  private:
   void Arg(const DiffArg& arg) {
     if (arg.kind == ValueKind::kRaw) {
-      text_.Raw(*arg.descriptor, BytesOf(arg, kShownBytes));
+      text_.Raw(arg.descriptor, BytesOf(arg, kShownBytes));
       if (arg.full_length > kShownBytes) line_.AppendText(FullLengthText(arg.full_length));
       return;
     }
-    text_.Number(*arg.descriptor, arg.value, arg.width);
-    if (arg.names != nullptr) text_.Names(*arg.names, arg.value);
+    if (arg.param != nullptr) {
+      text_.Param(*arg.param, arg.value);
+      return;
+    }
+    const auto value = static_cast<uint32_t>(arg.value);
+    text_.Number(arg.descriptor, value, arg.width);
+    if (arg.verbose_names != nullptr) text_.VerboseNames(*arg.verbose_names, value);
+    if (arg.names != nullptr) text_.Names(*arg.names, value);
     if (arg.has_block) {
       text_.BeginBlock();
       path_.push_back({0, "fields"});
@@ -74,15 +81,11 @@ class TextReplay {
       } else {
         const std::string_view shown(arg.bytes.data(), kShownBytes);
         line_.AppendChar('{');
-        if (escape_) {
-          char* out = line_.Reserve(4 * shown.size() + 2);
-          *out++ = '"';
-          out = PutEscapedText(out, shown);
-          *out++ = '"';
-          line_.CommitTo(out);
-        } else {
-          line_.AppendQuoted(shown);
-        }
+        char* out = line_.Reserve(VerboseStringMaxSize(shown.size()) + 2);
+        *out++ = '"';
+        out = PutVerboseString(out, shown);
+        *out++ = '"';
+        line_.CommitTo(out);
         line_.AppendText(FullLengthText(arg.full_length));
         line_.AppendChar('}');
       }
@@ -91,7 +94,6 @@ class TextReplay {
 
   ReportLine& line_;
   TextOutput<false>& text_;
-  bool escape_;
   const std::vector<ArgPath>& marked_;
   const Marks& marks_;
   ArgPath path_;
@@ -101,7 +103,7 @@ class TextReplay {
 void JsonArgs(ReportLine& line, JsonOutput& json, const std::vector<DiffArg>& args) {
   for (const DiffArg& arg : args) {
     if (arg.kind == ValueKind::kRaw) {
-      json.Raw(*arg.descriptor, BytesOf(arg, kKeptBytes));
+      json.Raw(arg.descriptor, BytesOf(arg, kKeptBytes));
       if (arg.full_length > arg.bytes.size()) {
         // Into the argument object that Raw closed.
         line.CommitTo(line.Reserve(0) - 1);
@@ -109,8 +111,14 @@ void JsonArgs(ReportLine& line, JsonOutput& json, const std::vector<DiffArg>& ar
       }
       continue;
     }
-    json.Number(*arg.descriptor, arg.value, arg.width);
-    if (arg.names != nullptr) json.Names(*arg.names, arg.value);
+    if (arg.param != nullptr) {
+      json.Param(*arg.param, arg.value);
+      continue;
+    }
+    const auto value = static_cast<uint32_t>(arg.value);
+    json.Number(arg.descriptor, value, arg.width);
+    if (arg.verbose_names != nullptr) json.VerboseNames(*arg.verbose_names, value);
+    if (arg.names != nullptr) json.Names(*arg.names, value);
     if (arg.has_block) {
       json.BeginBlock();
       JsonArgs(line, json, arg.fields);
@@ -142,9 +150,10 @@ std::string RecordPrinter::Line(const DiffRecord& record, const std::vector<ArgP
                                 const Marks& marks) {
   TextOptions options;
   options.escape_controls = escape_controls_;
+  options.verbose = true;
   TextOutput<false> text(line_, options);
   text.BeginRecord(FrameOf(record));
-  TextReplay(line_, text, escape_controls_, marked, marks).Args(record.args);
+  TextReplay(line_, text, marked, marks).Args(record.args);
   text.EndRecord();
   line_.Flush();
   return TakeLine(sink_);

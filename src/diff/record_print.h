@@ -1,4 +1,4 @@
-// A record's report line and JSON record, written by the text report's and
+// A record's verbose report line and JSON record, written by the text report's and
 // JSON Lines' own outputs from the record's values. In the text line, a
 // string or raw dump longer than kShownBytes is cut there and followed by
 // its full length; JSON keeps up to kKeptBytes and gives "full_length".

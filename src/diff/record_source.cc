@@ -8,6 +8,8 @@ RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size
     : log_(bytes, block_size), state_{log_, blocks_}, log_has_size_(bytes.size().has_value()) {
   options_.calls = options.calls;
   options_.strings_only = options.strings_only;
+  // Records are compared as the verbose report decodes them.
+  options_.verbose = true;
 }
 
 bool RecordSource::Next(DiffRecord& record) {
