@@ -81,9 +81,11 @@ class LogReader {
   // handed out in place go to `room`. A view of the buffer is followed by
   // kReadSlack readable bytes; so is a copy in `room.bytes` made for one.
   // Memory grows only with the bytes that actually arrive, never with the
-  // count that was asked for.
+  // count that was asked for. Inlined into every walk that reads records,
+  // whatever else the walk grows to hold.
   template <size_t N>
-  BytesRead Bytes(uint32_t count, ByteRoom<N>& room, Lasting lasting = Lasting::kUntilNextRead) {
+  [[gnu::always_inline]] BytesRead Bytes(uint32_t count, ByteRoom<N>& room,
+                                         Lasting lasting = Lasting::kUntilNextRead) {
     const size_t held = end_ - position_;
     if (lasting == Lasting::kUntilNextRead) {
       if (held >= count) {

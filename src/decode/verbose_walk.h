@@ -67,15 +67,21 @@ inline const ParamPrototype* ParamAt(const CallPrototype& call, size_t offset) {
 }
 
 // `params` in order, their values taken from `bytes`, which must hold them.
+// An output that writes a run of parameters at once (Params) is given them
+// all.
 template <VerboseOutput Output>
 void DecodeParams(Output& out, std::span<const ParamPrototype> params,
                   std::span<const uint8_t> bytes) {
-  size_t cursor = 0;
-  for (size_t i = 0; i < params.size(); ++i) {
-    if (i > 0) out.Separator();
-    const ParamPrototype& param = params[i];
-    out.Param(param, LoadParamValue(bytes.data() + cursor, param.width));
-    cursor += param.width;
+  if constexpr (requires { out.Params(params, bytes.data()); }) {
+    out.Params(params, bytes.data());
+  } else {
+    size_t cursor = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (i > 0) out.Separator();
+      const ParamPrototype& param = params[i];
+      out.Param(param, LoadParamValue(bytes.data() + cursor, param.width));
+      cursor += param.width;
+    }
   }
 }
 

@@ -93,27 +93,16 @@ class TextOutput {
   // value, then its names or a pool tag's characters.
   void Param(const ParamPrototype& param, uint64_t value) {
     if constexpr (kStringsOnly) return;
-    char* out = line_.Reserve(param.name.size() + 26);
-    out = PutLabel(out, param.name);
-    *out++ = '0';
-    *out++ = 'x';
-    if (param.width == 8) {
-      PutHex32(out, static_cast<uint32_t>(value >> 32));
-      out += 8;
-    }
-    PutHex32(out, static_cast<uint32_t>(value));
-    out += 8;
-    if (param.kind == ValueKind::kBoolean && value <= 1) {
-      // The commonest name, without a look in its table.
-      std::memcpy(out, value != 0 ? "(TRUE)" : "(FALSE)", 7);
-      line_.CommitTo(out + (value != 0 ? 6 : 7));
-      return;
-    }
-    line_.CommitTo(out);
-    if (param.kind == ValueKind::kPoolTag) {
-      RenderPoolTag(line_, static_cast<uint32_t>(value));
-    } else if (param.names != NameTableId::kNone) {
-      RenderVerboseNames(line_, VerboseTableOf(param.names), value, &names_);
+    PutParam(param, value, false);
+  }
+
+  // A run of parameters, their values taken in order from `bytes`, which
+  // holds them all: each as Param writes it, its "," in the same reservation.
+  void Params(std::span<const ParamPrototype> params, const uint8_t* bytes) {
+    if constexpr (kStringsOnly) return;
+    for (size_t i = 0; i < params.size(); ++i) {
+      PutParam(params[i], LoadParamValue(bytes, params[i].width), i > 0);
+      bytes += params[i].width;
     }
   }
 
@@ -223,6 +212,33 @@ class TextOutput {
     }
     *out++ = ' ';
     return out;
+  }
+
+  // A parameter as Param writes it, after a "," when `separated`.
+  void PutParam(const ParamPrototype& param, uint64_t value, bool separated) {
+    char* out = line_.Reserve(param.name.size() + 27);
+    if (separated) *out++ = ',';
+    out = PutLabel(out, param.name);
+    *out++ = '0';
+    *out++ = 'x';
+    if (param.width == 8) {
+      PutHex32(out, static_cast<uint32_t>(value >> 32));
+      out += 8;
+    }
+    PutHex32(out, static_cast<uint32_t>(value));
+    out += 8;
+    if (param.kind == ValueKind::kBoolean && value <= 1) {
+      // The commonest name, without a look in its table.
+      std::memcpy(out, value != 0 ? "(TRUE)" : "(FALSE)", 7);
+      line_.CommitTo(out + (value != 0 ? 6 : 7));
+      return;
+    }
+    line_.CommitTo(out);
+    if (param.kind == ValueKind::kPoolTag) {
+      RenderPoolTag(line_, static_cast<uint32_t>(value));
+    } else if (param.names != NameTableId::kNone) {
+      RenderVerboseNames(line_, VerboseTableOf(param.names), value, &names_);
+    }
   }
 
   // "label=", or nothing for an empty label.
