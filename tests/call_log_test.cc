@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "log_builder.h"
@@ -100,6 +105,106 @@ TEST(LogReaderTest, ALiveSourceWithNothingYetIsToldApartFromTheEnd) {
   EXPECT_EQ(log.Word().status, ReadStatus::kNoDataYet);
   EXPECT_EQ(log.Skip(1), ReadStatus::kNoDataYet);
   EXPECT_EQ(log.error(), 0);
+}
+
+// A source that hands out its bytes in reads of varying, short lengths,
+// slowly now and then, and fails after `fail_after` bytes when that is set.
+class UnevenSource : public ByteSource {
+ public:
+  UnevenSource(std::span<const uint8_t> bytes, size_t fail_after = SIZE_MAX)
+      : bytes_(bytes), fail_after_(fail_after) {}
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    ++reads_;
+    if (position_ >= fail_after_) return -1;
+    if (reads_ % 31 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    size_t take =
+        std::min({size, bytes_.size() - position_, 1 + reads_ % 13, fail_after_ - position_});
+    std::memcpy(buffer, bytes_.data() + position_, take);
+    position_ += take;
+    return static_cast<ptrdiff_t>(take);
+  }
+  bool Seek(uint64_t) override { return false; }
+  int error() const override { return position_ >= fail_after_ ? 5 : 0; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t fail_after_;
+  size_t position_ = 0;
+  size_t reads_ = 0;
+};
+
+// Every byte of the log by words, through the reader, and how it ended.
+struct ReadBack {
+  std::vector<uint32_t> words;
+  ReadStatus end;
+  int error;
+};
+ReadBack ReadAllWords(LogReader& log, size_t stop_after_words = SIZE_MAX) {
+  ReadBack back;
+  for (;;) {
+    if (back.words.size() == stop_after_words) log.StopReadingAhead();
+    const WordRead word = log.Word();
+    if (!word.ok()) {
+      back.end = word.status;
+      break;
+    }
+    back.words.push_back(word.value);
+  }
+  back.error = log.error();
+  return back;
+}
+
+TEST(LogReaderTest, ReadingAheadGivesTheSameBytesAndEnds) {
+  std::vector<uint32_t> numbers(5000);
+  std::iota(numbers.begin(), numbers.end(), 1);
+  std::vector<uint8_t> bytes;
+  for (const uint32_t n : numbers) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(n >> shift));
+  }
+  bytes.push_back(0xEE);  // a cut word at the end
+  struct Case {
+    const char* name;
+    size_t fail_after;
+    size_t stop_after_words;
+    ReadStatus end;
+    size_t words;
+  };
+  const Case cases[] = {
+      {"to the end", SIZE_MAX, SIZE_MAX, ReadStatus::kCut, 5000},
+      {"a read error", 8001, SIZE_MAX, ReadStatus::kFailed, 2000},
+      {"stopped at the start", SIZE_MAX, 0, ReadStatus::kCut, 5000},
+      {"stopped half way", SIZE_MAX, 2500, ReadStatus::kCut, 5000},
+      {"stopped, then a read error", 8001, 1000, ReadStatus::kFailed, 2000},
+  };
+  for (const Case& c : cases) {
+    for (const size_t block_size : {size_t{5}, size_t{64}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+      UnevenSource source(bytes, c.fail_after);
+      LogReader log(source, block_size);
+      log.ReadAhead();
+      const ReadBack back = ReadAllWords(log, c.stop_after_words);
+      EXPECT_EQ(back.end, c.end);
+      EXPECT_EQ(back.error, c.end == ReadStatus::kFailed ? 5 : 0);
+      ASSERT_EQ(back.words.size(), c.words);
+      EXPECT_TRUE(std::equal(back.words.begin(), back.words.end(), numbers.begin()));
+      // The end stays the end.
+      EXPECT_EQ(log.Word().status, c.end == ReadStatus::kCut ? ReadStatus::kEnded : c.end);
+    }
+  }
+}
+
+TEST(LogReaderTest, AReaderLeftBeforeItsLogEndsStopsReadingAhead) {
+  const std::vector<uint8_t> bytes(size_t{1} << 20, 0x5A);
+  UnevenSource source(bytes);
+  {
+    LogReader log(source, 16);
+    log.ReadAhead();
+    EXPECT_TRUE(log.Word().ok());
+  }
+  // Leaving the reader joined its thread: the source is read by no one now.
+  uint8_t byte = 0;
+  EXPECT_EQ(source.Read(&byte, 1), 1);
+  EXPECT_EQ(byte, 0x5A);
 }
 
 }  // namespace

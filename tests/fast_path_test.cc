@@ -23,10 +23,11 @@ struct Report {
 };
 
 Report ReportWith(const std::vector<uint8_t>& log_bytes, ReportSettings settings, bool fast_path,
-                  size_t block_size) {
+                  size_t block_size, bool read_ahead = false) {
   StringSink sink;
   MemorySource source(log_bytes);
   LogReader log(source, block_size);
+  if (read_ahead) log.ReadAhead();
   settings.fast_path = fast_path;
   Report run;
   run.end = RunReport(log, sink, settings);
@@ -98,6 +99,10 @@ TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
           settings.text.offsets = kind.offsets;
           const Report walked = ReportWith(log.bytes, settings, false, block_size);
           const Report fast = ReportWith(log.bytes, settings, true, block_size);
+          // The log's next blocks read on a thread of their own meanwhile.
+          const Report ahead = ReportWith(log.bytes, settings, true, block_size, true);
+          EXPECT_TRUE(ahead.out == walked.out) << "the outputs differ when reading ahead";
+          EXPECT_EQ(ahead.end.end_offset, walked.end.end_offset);
           if (!mode.strings_only && mode.calls.ShowsEveryCall()) {
             EXPECT_FALSE(walked.out.empty());
           }

@@ -13,6 +13,16 @@ LogReader::LogReader(ByteSource& source, size_t block_size)
   std::memset(block_.get(), 0, kRunSlack);
 }
 
+LogReader::~LogReader() = default;
+
+void LogReader::ReadAhead() {
+  if (!read_ahead_) read_ahead_ = std::make_unique<BlockReadAhead>(source_, block_size_, kRunSlack);
+}
+
+void LogReader::StopReadingAhead() {
+  if (read_ahead_) read_ahead_->Stop();
+}
+
 void LogReader::SkipTo(uint64_t target) {
   if (source_.Seek(target)) {
     consumed_before_ = target;
@@ -27,7 +37,8 @@ bool LogReader::Refill() {
   consumed_before_ += end_;
   position_ = 0;
   end_ = 0;
-  const ptrdiff_t got = source_.Read(block_.get(), block_size_);
+  const ptrdiff_t got =
+      read_ahead_ ? read_ahead_->Next(block_) : source_.Read(block_.get(), block_size_);
   end_ = got > 0 ? static_cast<size_t>(got) : 0;
   std::memset(block_.get() + end_, 0, kRunSlack);
   if (got > 0) return true;

@@ -16,6 +16,7 @@
 
 #include "decode/byte_source.h"
 #include "decode/le_words.h"
+#include "decode/read_ahead.h"
 
 namespace callsift {
 
@@ -63,6 +64,17 @@ class LogReader {
   static constexpr size_t kRunSlack = kReadSlack;
 
   explicit LogReader(ByteSource& source, size_t block_size = kDefaultBlockSize);
+
+  ~LogReader();
+
+  // From the next read on, the source's next blocks are read on a thread of
+  // their own while this one is decoded. Only for a source whose reads never
+  // wait for a writer, and whose reads nothing else makes meanwhile.
+  void ReadAhead();
+  // Ends the reading ahead: once it returns, the source is read by no other
+  // thread, and may be asked about (its error, what it decompressed). Reads
+  // go on correctly after it.
+  void StopReadingAhead();
 
   // Positions the reader `offset` bytes from the start, before the first
   // read. A source that cannot seek is read and discarded up to there.
@@ -148,6 +160,7 @@ class LogReader {
   }
 
   ByteSource& source_;
+  std::unique_ptr<BlockReadAhead> read_ahead_;
   std::unique_ptr<uint8_t[]> block_;
   size_t block_size_;
   size_t position_ = 0;           // next unread byte in block_

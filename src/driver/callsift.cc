@@ -300,6 +300,10 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
   ByteSource& read_from = progress ? static_cast<ByteSource&>(*progress) : source;
   LogReader log(read_from);
+  // A log file's next blocks are read while this one is reported. Not for
+  // pipes and terminals, whose reads wait and then show the report so far,
+  // nor under the progress line, which is drawn as the blocks are read.
+  if (followed == nullptr && !progress && file->size().has_value()) log.ReadAhead();
   // A negative offset cannot be applied: the log is read from its first byte.
   if (options.start_offset > 0) log.SkipTo(static_cast<uint64_t>(options.start_offset));
   const uint64_t offset_reached = log.offset();
@@ -321,6 +325,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
 
   const RunEnd end = RunReport(log, out, settings);
+  log.StopReadingAhead();
   if (progress) progress->Clear();
   // Ctrl-C ends a followed log as its end would, with everything complete
   // reported.

@@ -1,0 +1,75 @@
+#include "decode/read_ahead.h"
+
+#include <system_error>
+#include <utility>
+
+namespace callsift {
+
+BlockReadAhead::BlockReadAhead(ByteSource& source, size_t block_size, size_t slack)
+    : source_(source), block_size_(block_size) {
+  for (size_t i = 0; i < kBlocksAhead; ++i) {
+    spare_.emplace_back(new uint8_t[block_size + slack]);
+  }
+}
+
+void BlockReadAhead::ReadBlocks() {
+  for (;;) {
+    std::unique_ptr<uint8_t[]> block;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || !spare_.empty(); });
+      if (stopping_) return;
+      block = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    const ptrdiff_t got = source_.Read(block.get(), block_size_);
+    std::lock_guard lock(mutex_);
+    filled_.push_back({std::move(block), got});
+    changed_.notify_all();
+    if (got <= 0) {
+      // The end of the source, or an error: nothing more is read.
+      last_read_ = true;
+      last_got_ = got;
+      return;
+    }
+  }
+}
+
+ptrdiff_t BlockReadAhead::Next(std::unique_ptr<uint8_t[]>& block) {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable() && !stopping_ && !last_read_) {
+    try {
+      thread_ = std::thread([this] { ReadBlocks(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the blocks are read here, one by one.
+      stopping_ = true;
+    }
+  }
+  changed_.wait(lock, [this] { return !filled_.empty() || stopping_ || last_read_; });
+  if (filled_.empty()) {
+    if (last_read_) return last_got_;
+    // Stopped: the thread reads no more, and the source is read here.
+    lock.unlock();
+    return source_.Read(block.get(), block_size_);
+  }
+  Filled next = std::move(filled_.front());
+  filled_.pop_front();
+  // The block of a read that gave nothing holds nothing; the caller keeps
+  // its own.
+  if (next.got <= 0) return next.got;
+  spare_.push_back(std::move(block));
+  block = std::move(next.block);
+  changed_.notify_all();
+  return next.got;
+}
+
+void BlockReadAhead::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace callsift
