@@ -138,8 +138,8 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   }
 }
 
-// The report of `file` read as callsift reads a log: decompressed when its
-// first bytes say it is compressed.
+// The report of `file` read as callsift reads a log file: decompressed when
+// its first bytes say it is compressed, and its next blocks read ahead.
 LoopResult ReportDecompressed(std::span<const uint8_t> file, Run run, size_t block_size) {
   RunState& state = StateOf(run);
   if (!state.line.Line().empty() || state.line.string_seen) std::abort();
@@ -152,6 +152,7 @@ LoopResult ReportDecompressed(std::span<const uint8_t> file, Run run, size_t blo
     decompressor = DecompressingSource::Make(sniffed, compression);
   }
   LogReader log(decompressor ? static_cast<ByteSource&>(*decompressor) : sniffed, block_size);
+  log.ReadAhead();
   return RunTextReport(log, state.line, false);
 }
 
