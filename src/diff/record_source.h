@@ -36,6 +36,10 @@ class RecordSource {
   RecordSource(ByteSource& bytes, const SourceOptions& options,
                size_t block_size = LogReader::kDefaultBlockSize);
 
+  // Reads the log's next blocks on a thread of their own while the records
+  // are compared: for a log file, whose reads never wait.
+  void ReadAhead() { log_.ReadAhead(); }
+
   // The next compared record, numbered from 0 among the compared records.
   // False when the log has ended; end() then says how.
   bool Next(DiffRecord& record);

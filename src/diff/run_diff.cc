@@ -101,6 +101,10 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : *files[0], source_options);
   RecordSource new_log(*files[1], source_options);
   old_log.CountRecordsInto(&records_so_far);
+  // Log files are read ahead; OLD not under the progress line, which is
+  // drawn as its blocks are read.
+  if (!progress && files[0]->size().has_value()) old_log.ReadAhead();
+  if (files[1]->size().has_value()) new_log.ReadAhead();
 
   Colors colors;
   colors.on = UseColor(options.color, out_on_terminal);
