@@ -7,11 +7,9 @@
 
 namespace callsift {
 
-namespace {
-
 // Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
 // empty slot).
-uint64_t HashOf(std::string_view text) {
+uint64_t StringTable::HashOf(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
   uint64_t hash = text.size() * kMultiplier;
   size_t i = 0;
@@ -28,10 +26,7 @@ uint64_t HashOf(std::string_view text) {
   return hash | 1;
 }
 
-}  // namespace
-
-void StringTable::Add(std::string_view text) {
-  const uint64_t hash = HashOf(text);
+void StringTable::Add(std::string_view text, uint64_t hash) {
   const auto tag = static_cast<uint32_t>(hash) | 1;
   const size_t mask = slots_.size() - 1;
   if (!slots_.empty()) {
@@ -61,7 +56,7 @@ void StringTable::Add(std::string_view text) {
     slots_.assign(slots, Slot{});
     entries_.reserve(limits_.max_strings);
     text_.reserve(limits_.max_text_bytes);
-    Add(text);
+    Add(text, hash);
     return;
   }
   size_t at = hash & mask;

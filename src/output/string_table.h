@@ -24,7 +24,22 @@ struct StringTableLimits {
 class StringTable {
  public:
   explicit StringTable(const StringTableLimits& limits = {}) : limits_(limits) {}
-  void Add(std::string_view text);
+  void Add(std::string_view text) { Add(text, HashOf(text)); }
+
+  // The hash a string is filed by. Taken when a string is met and handed to
+  // Add later, it lets the slots that Add will look at be fetched meanwhile.
+  static uint64_t HashOf(std::string_view text);
+  // Asks for the slots that adding a string of this hash looks at first, so
+  // that they are in the cache when it is added. Inlined where it is called:
+  // a call of it would look free of effects, and be left out.
+  [[gnu::always_inline]] void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)), 0, 3);
+    if (!unlisted_seen_.empty() && !unlisted_saturated_) {
+      __builtin_prefetch(unlisted_seen_.data() + (hash & (unlisted_seen_.size() - 1)), 0, 3);
+    }
+  }
+  // Counts `text`, whose hash is `hash` (HashOf(text)).
+  void Add(std::string_view text, uint64_t hash);
 
   struct Row {
     std::string_view text;
