@@ -146,4 +146,47 @@ void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor>
   if (cursor != bytes.size()) WalkArgument(state, out, LeftoverArgs[0], bytes.subspan(cursor));
 }
 
+// The strings behind a run of argument bytes, for an output that takes
+// nothing else: the side blocks that WalkArguments reads, read in the same
+// order, and the same strings told; the other arguments are passed over by
+// their widths. If the log ends inside a side block, state.log_ended is set
+// and the walk stops.
+template <typename Output>
+void WalkArgumentStrings(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
+                         std::span<const uint8_t> bytes);
+
+// The side block that a non-zero argument of `type` (see LeadsToSideBlock)
+// points to, and the blocks behind its fields, for their strings.
+template <typename Output>
+void WalkSideBlockStrings(WalkState& state, Output& out, ArgType type) {
+  if (type == ArgStringBuffer) {
+    WalkStringBlock(state, out);
+    return;
+  }
+  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(state);
+  if (!block) return;
+  ++state.depth;
+  WalkArgumentStrings(state, out,
+                      type == ArgObjectAttributes ? ObjectAttributesFields : StringFields, *block);
+  --state.depth;
+}
+
+template <typename Output>
+void WalkArgumentStrings(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
+                         std::span<const uint8_t> bytes) {
+  size_t cursor = 0;
+  for (const ArgDescriptor& descriptor : descriptors) {
+    // A raw dump takes the rest of the bytes, and a descriptor wider than
+    // the bytes left ends the description: nothing behind either leads to a
+    // side block, the leftover dump included.
+    const size_t width = ArgWidth(descriptor.type);
+    if (width == 0 || width > bytes.size() - cursor) return;
+    if (LeadsToSideBlock(descriptor.type) && LoadLe32(bytes.data() + cursor) != 0) {
+      WalkSideBlockStrings(state, out, descriptor.type);
+      if (state.log_ended) return;
+    }
+    cursor += width;
+  }
+}
+
 }  // namespace callsift

@@ -23,6 +23,9 @@ class SummaryOutput {
   explicit SummaryOutput(bool strings_only, const StringTableLimits& limits = {})
       : strings_only_(strings_only), strings_(limits) {}
 
+  // Of a record's arguments only the strings count.
+  static constexpr bool kTakesStringsOnly = true;
+
   void BeginRecord(const RecordFrame& frame) {
     ordinal_ = frame.ordinal;
     record_text_.clear();
@@ -113,7 +116,8 @@ class SummaryOutput {
   size_t waiting_count_ = 0;
 };
 
-static_assert(RecordOutput<SummaryOutput> && CallCountOutput<SummaryOutput>);
+static_assert(RecordOutput<SummaryOutput> && CallCountOutput<SummaryOutput> &&
+              StringsOnlyOutput<SummaryOutput>);
 
 // The tables a summary shows; how the run ended is always said.
 struct SummaryTables {
