@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "decode/grouped_number.h"
@@ -19,10 +20,21 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
+// The text of a long string table goes out in pieces of about this size,
+// so that it never takes the memory of the whole table's text.
+constexpr size_t kWrittenAt = size_t{64} << 10;
+
 }  // namespace
 
 std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
                         SummaryTables tables) {
+  StringSink sink;
+  WriteSummaryText(summary, end, options, tables, sink);
+  return std::move(sink.text);
+}
+
+bool WriteSummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                      SummaryTables tables, OutputSink& out) {
   const std::string nl(options.line_end);
   std::string text;
   if (tables.calls) {
@@ -57,8 +69,12 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const T
       room +=
           (options.escape_controls || options.verbose ? 4 : 1) * row.text.size() + 24 + nl.size();
     }
-    text.reserve(room);
+    text.reserve(std::min(room, 2 * kWrittenAt));
     for (const StringTable::Row& row : strings) {
+      if (text.size() >= kWrittenAt) {
+        if (!out.Write(text.data(), text.size())) return false;
+        text.clear();
+      }
       // The count right-aligned in its column, without a printf a row.
       char count[24];
       const size_t count_size = static_cast<size_t>(PutJsonNumber(count, row.count) - count);
@@ -89,7 +105,7 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const T
   text += nl;
   text.append(RunEndSentence(end));
   text += nl;
-  return text;
+  return out.Write(text.data(), text.size());
 }
 
 }  // namespace callsift
