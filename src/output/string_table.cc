@@ -120,15 +120,21 @@ uint64_t StringTable::unlisted() const {
   return std::max<uint64_t>(unlisted_, static_cast<uint64_t>(std::llround(estimate)));
 }
 
-std::vector<StringTable::Row> StringTable::Rows() const {
+std::vector<uint32_t> StringTable::Ranking() const {
   // Entries lie in the order the strings were first met, and keep it among
   // equal counts.
+  std::vector<uint32_t> places(entry_count_);
+  for (size_t i = 0; i < entry_count_; ++i) places[i] = static_cast<uint32_t>(i);
+  std::stable_sort(places.begin(), places.end(), [this](uint32_t a, uint32_t b) {
+    return entries_[a].count > entries_[b].count;
+  });
+  return places;
+}
+
+std::vector<StringTable::Row> StringTable::Rows() const {
   std::vector<Row> rows;
   rows.reserve(entry_count_);
-  for (size_t i = 0; i < entry_count_; ++i)
-    rows.push_back({TextOf(entries_[i]), entries_[i].count});
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.count > b.count; });
+  for (const uint32_t place : Ranking()) rows.push_back(RowAt(place));
   return rows;
 }
 

@@ -49,6 +49,10 @@ class StringTable {
   };
   // Most frequent first; equal counts in the order first met.
   std::vector<Row> Rows() const;
+  // The same order as the places of the rows (see RowAt): four bytes a row
+  // instead of a whole row, for the renderers of long tables.
+  std::vector<uint32_t> Ranking() const;
+  Row RowAt(uint32_t place) const { return {TextOf(entries_[place]), entries_[place].count}; }
   size_t listed() const { return entry_count_; }
   // Distinct strings met after the table was full: counted exactly up to
   // max_unlisted_tracked, estimated past that (then unlisted_is_estimate()).

@@ -53,24 +53,25 @@ bool WriteSummaryText(const SummaryOutput& summary, const RunEnd& end, const Tex
             nl;
   }
 
-  const std::vector<StringTable::Row> strings =
-      tables.strings ? summary.strings().Rows() : std::vector<StringTable::Row>();
   const StringTable& table = summary.strings();
+  const std::vector<uint32_t> ranking = tables.strings ? table.Ranking() : std::vector<uint32_t>();
   // Beside the call table an empty string table is left out; asked for
   // alone, it shows its heading.
-  if (tables.strings && (!tables.calls || !strings.empty() || table.unlisted() > 0)) {
-    uint64_t most = strings.empty() ? 0 : strings.front().count;
+  if (tables.strings && (!tables.calls || !ranking.empty() || table.unlisted() > 0)) {
+    uint64_t most = ranking.empty() ? 0 : table.RowAt(ranking.front()).count;
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
     if (!text.empty()) text += nl;
     text += Format("%*s  %s", string_count_width, "count", "string") + nl;
     size_t room = text.size() + 256;
-    for (const StringTable::Row& row : strings) {
+    for (const uint32_t place : ranking) {
       room +=
-          (options.escape_controls || options.verbose ? 4 : 1) * row.text.size() + 24 + nl.size();
+          (options.escape_controls || options.verbose ? 4 : 1) * table.RowAt(place).text.size() +
+          24 + nl.size();
     }
     text.reserve(std::min(room, 2 * kWrittenAt));
-    for (const StringTable::Row& row : strings) {
+    for (const uint32_t place : ranking) {
+      const StringTable::Row row = table.RowAt(place);
       if (text.size() >= kWrittenAt) {
         if (!out.Write(text.data(), text.size())) return false;
         text.clear();
