@@ -32,7 +32,7 @@ WalkOutput StringsBehind(std::span<const ArgDescriptor> descriptors, const Bytes
   LogReader log(source, 3);
   BlockBuffers blocks;
   WalkState state{log, blocks};
-  WalkArgumentStrings(state, strings, descriptors, args.data());
+  WalkArgumentStrings(state, strings, SideBlockPlanOf(descriptors), args.data());
   WalkOutput output;
   output.text = strings.found;
   output.log_ended = state.log_ended;
@@ -149,6 +149,31 @@ TEST(SideBlockTest, AHugeClaimedLengthAllocatesOnlyWhatArrives) {
         RenderArgs(kMask, Words({1}), LogBuilder().SideBlockWithLength(length, Words({1, 2})));
     EXPECT_TRUE(output.log_ended);
     EXPECT_EQ(output.side_bytes_read, 12u);
+  }
+}
+
+TEST(SideBlockTest, APlanHoldsThePointersAWalkCanReach) {
+  constexpr ArgDescriptor kMixed[] = {
+      {"a", ArgUshort},           {"b", ArgByte}, {"c", ArgString},      {"d", ArgAccessMask},
+      {"e", ArgObjectAttributes}, {"f", ArgRaw},  {"g", ArgStringBuffer}};
+  constexpr SideBlockPlan kPlan = SideBlockPlanOf(kMixed);
+  // Offsets count the widths before them; nothing behind the raw dump.
+  static_assert(kPlan.complete && kPlan.count == 2);
+  static_assert(kPlan.args[0].offset == 3 && kPlan.args[0].type == ArgString);
+  static_assert(kPlan.args[1].offset == 11 && kPlan.args[1].type == ArgObjectAttributes);
+  constexpr ArgDescriptor kMany[] = {
+      {"", ArgString}, {"", ArgString}, {"", ArgString}, {"", ArgString}, {"", ArgString}};
+  static_assert(!SideBlockPlanOf(kMany).complete);
+  // The reachable pointers of a list whose bytes stop short: a walk reads
+  // the blocks of those whose four bytes are there.
+  const LogBuilder blocks = LogBuilder().CountedStringBlocks(0x1000, "one");
+  const std::vector<uint8_t> full = Bytes().U16(0).U8(0).U32(1).U32(0).U32(0).data();
+  for (size_t size = 0; size <= full.size(); ++size) {
+    const Bytes args = Bytes().Append(
+        std::vector<uint8_t>(full.begin(), full.begin() + static_cast<ptrdiff_t>(size)));
+    const WalkOutput strings = StringsBehind(kMixed, args, size >= 7 ? blocks : LogBuilder());
+    EXPECT_EQ(strings.text, size >= 7 ? "{\"one\"}" : "") << size;
+    EXPECT_FALSE(strings.log_ended) << size;
   }
 }
 

@@ -147,12 +147,12 @@ void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor>
 }
 
 // The strings behind a run of argument bytes, for an output that takes
-// nothing else: the side blocks that WalkArguments reads, read in the same
-// order, and the same strings told; the other arguments are passed over by
-// their widths. If the log ends inside a side block, state.log_ended is set
-// and the walk stops.
+// nothing else: the side blocks that WalkArguments reads for the list that
+// `plan` was made of (SideBlockPlanOf), read in the same order, and the same
+// strings told; the other arguments are not looked at. If the log ends
+// inside a side block, state.log_ended is set and the walk stops.
 template <typename Output>
-void WalkArgumentStrings(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
+void WalkArgumentStrings(WalkState& state, Output& out, const SideBlockPlan& plan,
                          std::span<const uint8_t> bytes);
 
 // The side block that a non-zero argument of `type` (see LeadsToSideBlock)
@@ -166,26 +166,23 @@ void WalkSideBlockStrings(WalkState& state, Output& out, ArgType type) {
   const std::optional<std::span<const uint8_t>> block = ReadSideBlock(state);
   if (!block) return;
   ++state.depth;
-  WalkArgumentStrings(state, out,
-                      type == ArgObjectAttributes ? ObjectAttributesFields : StringFields, *block);
+  WalkArgumentStrings(state, out, type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
+                      *block);
   --state.depth;
 }
 
 template <typename Output>
-void WalkArgumentStrings(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
+void WalkArgumentStrings(WalkState& state, Output& out, const SideBlockPlan& plan,
                          std::span<const uint8_t> bytes) {
-  size_t cursor = 0;
-  for (const ArgDescriptor& descriptor : descriptors) {
-    // A raw dump takes the rest of the bytes, and a descriptor wider than
-    // the bytes left ends the description: nothing behind either leads to a
-    // side block, the leftover dump included.
-    const size_t width = ArgWidth(descriptor.type);
-    if (width == 0 || width > bytes.size() - cursor) return;
-    if (LeadsToSideBlock(descriptor.type) && LoadLe32(bytes.data() + cursor) != 0) {
-      WalkSideBlockStrings(state, out, descriptor.type);
+  for (size_t i = 0; i < plan.count; ++i) {
+    // The walk over the whole list stops describing at the first argument
+    // the bytes do not hold.
+    const SideBlockArg& arg = plan.args[i];
+    if (size_t{arg.offset} + 4 > bytes.size()) return;
+    if (LoadLe32(bytes.data() + arg.offset) != 0) {
+      WalkSideBlockStrings(state, out, arg.type);
       if (state.log_ended) return;
     }
-    cursor += width;
   }
 }
 
