@@ -179,6 +179,37 @@ TEST(StringTableTest, ListsUpToItsLimitsAndCountsTheRest) {
   EXPECT_FALSE(roomy.unlisted_is_estimate());
 }
 
+// The hash of a string read a byte at a time: eight bytes a step, the last
+// ones as the low bytes of a word.
+uint64_t HashByBytes(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  const auto word = [&](size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+      value |= uint64_t{static_cast<uint8_t>(text[at + i])} << 8 * i;
+    return value;
+  };
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    hash = (hash ^ word(i, 8)) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  hash = (hash ^ word(i, text.size() - i)) * kMultiplier;
+  hash ^= hash >> 32;
+  return hash | 1;
+}
+
+TEST(StringTableTest, HashesEveryLengthAsByteByByte) {
+  const std::string text = "\\Device\\Harddisk0\\Partition1\\\xE9\x01save";
+  for (size_t start = 0; start < 3; ++start) {
+    for (size_t size = 0; start + size <= text.size(); ++size) {
+      const std::string_view part = std::string_view(text).substr(start, size);
+      EXPECT_EQ(StringTable::HashOf(part), HashByBytes(part)) << start << " " << size;
+    }
+  }
+}
+
 TEST(SummaryTest, SaysWhenStringsAreNotListed) {
   LogBuilder log;
   for (const char* path : {"a", "b", "a", "c", "d"}) {

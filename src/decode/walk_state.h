@@ -37,7 +37,9 @@ class BlockBuffers {
   // Gives back the memory of outsized blocks once their record is done.
   void ReleaseLarge() {
     for (BlockLevel& level : near_) Release(level);
-    for (BlockLevel& level : deeper_) Release(level);
+    if (!deeper_.empty()) {
+      for (BlockLevel& level : deeper_) Release(level);
+    }
   }
 
  private:

@@ -20,8 +20,21 @@ uint64_t StringTable::HashOf(std::string_view text) {
     hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 29;
   }
+  // The last bytes as the low bytes of a word, the rest zero. Where the
+  // text has eight bytes, the last eight are loaded at once and shifted,
+  // which gives the same word on a little-endian machine.
+  const size_t rest = text.size() - i;
   uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (rest != 0 && text.size() >= 8) {
+      std::memcpy(&tail, text.data() + text.size() - 8, 8);
+      tail >>= 8 * (8 - rest);
+    } else {
+      std::memcpy(&tail, text.data() + i, rest);
+    }
+  } else {
+    std::memcpy(&tail, text.data() + i, rest);
+  }
   hash = (hash ^ tail) * kMultiplier;
   hash ^= hash >> 32;
   return hash | 1;
