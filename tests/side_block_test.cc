@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "bench_log.h"
+#include "call_ordinals.h"
 #include "decode/arg_walk.h"
+#include "decode/record_walk.h"
+#include "every_call_log.h"
 #include "tables/call_catalogue.h"
 #include "tables/value_tables.h"
 #include "test_support.h"
@@ -12,6 +19,26 @@ namespace {
 
 constexpr ArgDescriptor kMask[] = {{"pFileMask", ArgString}};
 constexpr ArgDescriptor kAttributes[] = {{"pObjectAttributes", ArgObjectAttributes}};
+
+// The strings that the walk for an output taking nothing else finds behind
+// the arguments, each in braces as the strings-only text shows it.
+WalkOutput StringsBehind(std::span<const ArgDescriptor> descriptors, const Bytes& args,
+                         const LogBuilder& side_blocks) {
+  struct Strings : NullOutput {
+    void String(std::string_view text) { found.append("{\"").append(text).append("\"}"); }
+    std::string found;
+  } strings;
+  MemorySource source(side_blocks.bytes());
+  LogReader log(source, 3);
+  BlockBuffers blocks;
+  WalkState state{log, blocks};
+  WalkArgumentStrings(state, strings, SideBlockPlanOf(descriptors), args.data());
+  WalkOutput output;
+  output.text = strings.found;
+  output.log_ended = state.log_ended;
+  output.side_bytes_read = static_cast<size_t>(log.offset());
+  return output;
+}
 
 struct BlockCase {
   const char* name;
@@ -91,6 +118,11 @@ TEST(SideBlockTest, BlocksAreReadDepthFirstAndShownInBraces) {
     EXPECT_EQ(normal.side_bytes_read, c.blocks.bytes().size()) << c.name;
     EXPECT_EQ(strings_only.side_bytes_read, c.blocks.bytes().size()) << c.name;
     EXPECT_FALSE(normal.log_ended) << c.name;
+    // So does the walk that looks for strings alone, and finds the same.
+    const WalkOutput strings = StringsBehind(c.list, c.args, c.blocks);
+    EXPECT_EQ(strings.text, c.strings_only_text) << c.name;
+    EXPECT_EQ(strings.side_bytes_read, c.blocks.bytes().size()) << c.name;
+    EXPECT_FALSE(strings.log_ended) << c.name;
   }
 }
 
@@ -105,6 +137,9 @@ TEST(SideBlockTest, ALogEndingInsideABlockStopsTheWalk) {
       EXPECT_TRUE(output.log_ended) << cut;
       EXPECT_EQ(output.text.find("save"), std::string::npos) << cut;
     }
+    const WalkOutput strings = StringsBehind(kAttributes, Words({1}), partial);
+    EXPECT_TRUE(strings.log_ended) << cut;
+    EXPECT_EQ(strings.text, "") << cut;
   }
 }
 
@@ -114,6 +149,118 @@ TEST(SideBlockTest, AHugeClaimedLengthAllocatesOnlyWhatArrives) {
         RenderArgs(kMask, Words({1}), LogBuilder().SideBlockWithLength(length, Words({1, 2})));
     EXPECT_TRUE(output.log_ended);
     EXPECT_EQ(output.side_bytes_read, 12u);
+  }
+}
+
+TEST(SideBlockTest, APlanHoldsThePointersAWalkCanReach) {
+  constexpr ArgDescriptor kMixed[] = {
+      {"a", ArgUshort},           {"b", ArgByte}, {"c", ArgString},      {"d", ArgAccessMask},
+      {"e", ArgObjectAttributes}, {"f", ArgRaw},  {"g", ArgStringBuffer}};
+  constexpr SideBlockPlan kPlan = SideBlockPlanOf(kMixed);
+  // Offsets count the widths before them; nothing behind the raw dump.
+  static_assert(kPlan.complete && kPlan.count == 2);
+  static_assert(kPlan.args[0].offset == 3 && kPlan.args[0].type == ArgString);
+  static_assert(kPlan.args[1].offset == 11 && kPlan.args[1].type == ArgObjectAttributes);
+  constexpr ArgDescriptor kMany[] = {
+      {"", ArgString}, {"", ArgString}, {"", ArgString}, {"", ArgString}, {"", ArgString}};
+  static_assert(!SideBlockPlanOf(kMany).complete);
+  // The reachable pointers of a list whose bytes stop short: a walk reads
+  // the blocks of those whose four bytes are there.
+  const LogBuilder blocks = LogBuilder().CountedStringBlocks(0x1000, "one");
+  const std::vector<uint8_t> full = Bytes().U16(0).U8(0).U32(1).U32(0).U32(0).data();
+  for (size_t size = 0; size <= full.size(); ++size) {
+    const Bytes args = Bytes().Append(
+        std::vector<uint8_t>(full.begin(), full.begin() + static_cast<ptrdiff_t>(size)));
+    const WalkOutput strings = StringsBehind(kMixed, args, size >= 7 ? blocks : LogBuilder());
+    EXPECT_EQ(strings.text, size >= 7 ? "{\"one\"}" : "") << size;
+    EXPECT_FALSE(strings.log_ended) << size;
+  }
+}
+
+// Every record told, where it lay and the strings behind it.
+template <bool kStringsOnly>
+struct RecordStrings : NullOutput {
+  static constexpr bool kTakesStringsOnly = kStringsOnly;
+  struct Told {
+    uint64_t offset;
+    uint32_t ordinal;
+    std::vector<std::string> strings;
+    bool operator==(const Told&) const = default;
+  };
+  void BeginRecord(const RecordFrame& frame) { told.push_back({frame.offset, frame.ordinal, {}}); }
+  void String(std::string_view text) { told.back().strings.emplace_back(text); }
+  void DropRecord() { told.pop_back(); }
+  std::vector<Told> told;
+};
+static_assert(StringsOnlyOutput<RecordStrings<true>> && !StringsOnlyOutput<RecordStrings<false>>);
+
+struct LoopRun {
+  std::vector<RecordStrings<true>::Told> told;
+  LoopResult result;
+  uint64_t offset;  // where the reader stopped
+};
+
+template <bool kStringsOnly>
+LoopRun RunLoop(const std::vector<uint8_t>& bytes, const CallFilter& calls) {
+  MemorySource source(bytes);
+  LogReader log(source, 61);  // blocks and strings fall across refills
+  RecordStrings<kStringsOnly> out;
+  LoopOptions options;
+  options.calls = calls;
+  options.fast_path = false;
+  LoopRun run;
+  run.result = RunRecordLoop(log, out, options);
+  run.offset = log.offset();
+  for (auto& told : out.told) run.told.push_back({told.offset, told.ordinal, told.strings});
+  return run;
+}
+
+// The walk for strings alone reads a log as the full walk does: the same
+// records, the same strings, the same end, cut anywhere; and records that a
+// call filter hides are passed over in step with the rest.
+TEST(SideBlockTest, TheWalkForStringsAloneReadsALogAsTheFullWalkDoes) {
+  std::vector<uint8_t> mixed;
+  BenchLogGenerator(BenchProfile::kMixed, 5).AppendRecords(size_t{96} << 10, mixed);
+  const std::vector<uint8_t> every_call = BuildEveryCallLog();
+  const uint32_t file_calls[] = {kNtCreateFile, kNtOpenFile, kNtQueryDirectoryFile};
+  const CallFilter filters[] = {CallFilter{}, CallFilter::AllBut(file_calls),
+                                CallFilter::Only(file_calls)};
+  const std::vector<uint8_t>* const logs[] = {&mixed, &every_call};
+  for (const std::vector<uint8_t>* log : logs) {
+    const LoopRun whole = RunLoop<false>(*log, CallFilter{});
+    size_t strings = 0;
+    for (const auto& told : whole.told) strings += told.strings.size();
+    EXPECT_GE(strings, 10u);
+    for (size_t f = 0; f < std::size(filters); ++f) {
+      const LoopRun full = RunLoop<false>(*log, filters[f]);
+      const LoopRun alone = RunLoop<true>(*log, filters[f]);
+      EXPECT_TRUE(alone.told == full.told) << f;
+      EXPECT_EQ(alone.result.end, full.result.end) << f;
+      EXPECT_EQ(alone.result.records, full.result.records) << f;
+      EXPECT_EQ(alone.offset, full.offset) << f;
+      // The records a filter shows are those of the unfiltered walk.
+      std::vector<RecordStrings<true>::Told> shown;
+      for (const auto& told : whole.told) {
+        if (filters[f].Shows(told.ordinal)) shown.push_back(told);
+      }
+      EXPECT_TRUE(alone.told == shown) << f;
+    }
+  }
+  // Cut at every byte of a stretch from a record with strings on.
+  const LoopRun whole = RunLoop<false>(mixed, CallFilter{});
+  const auto with_strings = std::find_if(
+      whole.told.begin(), whole.told.end(),
+      [&](const auto& told) { return told.offset >= mixed.size() / 2 && !told.strings.empty(); });
+  ASSERT_NE(with_strings, whole.told.end());
+  const size_t from = static_cast<size_t>(with_strings->offset);
+  for (size_t cut = from; cut < from + 600; ++cut) {
+    const std::vector<uint8_t> partial(mixed.begin(), mixed.begin() + static_cast<ptrdiff_t>(cut));
+    const LoopRun full = RunLoop<false>(partial, CallFilter{});
+    const LoopRun alone = RunLoop<true>(partial, CallFilter{});
+    ASSERT_TRUE(alone.told == full.told) << cut;
+    ASSERT_EQ(alone.result.end, full.result.end) << cut;
+    ASSERT_EQ(alone.result.record_offset, full.result.record_offset) << cut;
+    ASSERT_EQ(alone.offset, full.offset) << cut;
   }
 }
 

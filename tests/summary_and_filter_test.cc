@@ -13,6 +13,7 @@
 #include "bench_log.h"
 #include "call_ordinals.h"
 #include "decode/call_log.h"
+#include "driver/run_report.h"
 #include "json_test_support.h"
 #include "output/summary_json.h"
 #include "output/summary_output.h"
@@ -178,6 +179,37 @@ TEST(StringTableTest, ListsUpToItsLimitsAndCountsTheRest) {
   EXPECT_FALSE(roomy.unlisted_is_estimate());
 }
 
+// The hash of a string read a byte at a time: eight bytes a step, the last
+// ones as the low bytes of a word.
+uint64_t HashByBytes(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  const auto word = [&](size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+      value |= uint64_t{static_cast<uint8_t>(text[at + i])} << 8 * i;
+    return value;
+  };
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    hash = (hash ^ word(i, 8)) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  hash = (hash ^ word(i, text.size() - i)) * kMultiplier;
+  hash ^= hash >> 32;
+  return hash | 1;
+}
+
+TEST(StringTableTest, HashesEveryLengthAsByteByByte) {
+  const std::string text = "\\Device\\Harddisk0\\Partition1\\\xE9\x01save";
+  for (size_t start = 0; start < 3; ++start) {
+    for (size_t size = 0; start + size <= text.size(); ++size) {
+      const std::string_view part = std::string_view(text).substr(start, size);
+      EXPECT_EQ(StringTable::HashOf(part), HashByBytes(part)) << start << " " << size;
+    }
+  }
+}
+
 TEST(SummaryTest, SaysWhenStringsAreNotListed) {
   LogBuilder log;
   for (const char* path : {"a", "b", "a", "c", "d"}) {
@@ -199,6 +231,47 @@ TEST(SummaryTest, SaysWhenStringsAreNotListed) {
   EXPECT_EQ(json.at("strings"), Json::parse(R"([{"string":"a","count":2}])"));
   EXPECT_EQ(json.at("strings_not_listed"), 3);
   EXPECT_EQ(json.at("strings_not_listed_estimated"), true);
+}
+
+// Takes the first `good` writes whole and fails every later one.
+struct PieceSink : OutputSink {
+  explicit PieceSink(size_t good) : good(good) {}
+  bool Write(const char* data, size_t size) override {
+    if (++writes > good) return false;
+    text.append(data, size);
+    largest = std::max(largest, size);
+    return true;
+  }
+  size_t good;
+  size_t writes = 0;
+  size_t largest = 0;
+  std::string text;
+};
+
+TEST(SummaryTest, ALongStringTableGoesOutInPiecesAndStopsAtAFailedWrite) {
+  LogBuilder log;
+  for (int i = 0; i < 8000; ++i) {
+    const std::string path = "T:\\media\\textures\\level-" + std::to_string(i) + ".xpr";
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10})).ObjectAttributesBlocks(0x20, 0x30, path);
+  }
+  ReportSettings settings;
+  settings.kind = OutputKind::kSummaryText;
+  const auto run = [&](OutputSink& sink) {
+    MemorySource source(log.bytes());
+    LogReader reader(source);
+    return RunReport(reader, sink, settings);
+  };
+  PieceSink whole(SIZE_MAX);
+  EXPECT_EQ(run(whole).loop.end, LoopEnd::kEndOfLog);
+  EXPECT_NE(whole.text.find("  \"T:\\media\\textures\\level-7999.xpr\"\n"), std::string::npos);
+  EXPECT_GT(whole.writes, 1u);
+  EXPECT_LT(whole.largest, whole.text.size() / 4);
+  for (size_t good = 0; good < whole.writes; ++good) {
+    PieceSink pieces(good);
+    EXPECT_EQ(run(pieces).loop.end, LoopEnd::kWriteError) << good;
+    EXPECT_EQ(pieces.writes, good + 1) << good;
+    EXPECT_EQ(whole.text.compare(0, pieces.text.size(), pieces.text), 0) << good;
+  }
 }
 
 TEST(SummaryTest, SaysHowTheRunEnded) {

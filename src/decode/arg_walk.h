@@ -146,4 +146,44 @@ void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor>
   if (cursor != bytes.size()) WalkArgument(state, out, LeftoverArgs[0], bytes.subspan(cursor));
 }
 
+// The strings behind a run of argument bytes, for an output that takes
+// nothing else: the side blocks that WalkArguments reads for the list that
+// `plan` was made of (SideBlockPlanOf), read in the same order, and the same
+// strings told; the other arguments are not looked at. If the log ends
+// inside a side block, state.log_ended is set and the walk stops.
+template <typename Output>
+void WalkArgumentStrings(WalkState& state, Output& out, const SideBlockPlan& plan,
+                         std::span<const uint8_t> bytes);
+
+// The side block that a non-zero argument of `type` (see LeadsToSideBlock)
+// points to, and the blocks behind its fields, for their strings.
+template <typename Output>
+void WalkSideBlockStrings(WalkState& state, Output& out, ArgType type) {
+  if (type == ArgStringBuffer) {
+    WalkStringBlock(state, out);
+    return;
+  }
+  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(state);
+  if (!block) return;
+  ++state.depth;
+  WalkArgumentStrings(state, out, type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
+                      *block);
+  --state.depth;
+}
+
+template <typename Output>
+void WalkArgumentStrings(WalkState& state, Output& out, const SideBlockPlan& plan,
+                         std::span<const uint8_t> bytes) {
+  for (size_t i = 0; i < plan.count; ++i) {
+    // The walk over the whole list stops describing at the first argument
+    // the bytes do not hold.
+    const SideBlockArg& arg = plan.args[i];
+    if (size_t{arg.offset} + 4 > bytes.size()) return;
+    if (LoadLe32(bytes.data() + arg.offset) != 0) {
+      WalkSideBlockStrings(state, out, arg.type);
+      if (state.log_ended) return;
+    }
+  }
+}
+
 }  // namespace callsift

@@ -97,15 +97,20 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   if (!shown) {
     // Still read the side blocks, so that the walk stays in step.
     NullOutput hidden;
-    WalkArguments(state, hidden, descriptors, args);
+    if (frame.has_leading) WalkArgumentStrings(state, hidden, kCallSideBlockPlans[ordinal], args);
     if (state.log_ended) return RecordStatus::kCut;
     state.blocks.ReleaseLarge();
     return RecordStatus::kHidden;
   }
 
   out.BeginRecord(frame);
-  // The verbose decoding reads the argument bytes behind a leading word.
-  WalkRecordArguments(state, out, options.verbose && frame.has_leading, ordinal, descriptors, args);
+  if constexpr (StringsOnlyOutput<Output>) {
+    if (frame.has_leading) WalkArgumentStrings(state, out, kCallSideBlockPlans[ordinal], args);
+  } else {
+    // The verbose decoding reads the argument bytes behind a leading word.
+    WalkRecordArguments(state, out, options.verbose && frame.has_leading, ordinal, descriptors,
+                        args);
+  }
   if (state.log_ended) {
     out.DropRecord();
     return RecordStatus::kCut;

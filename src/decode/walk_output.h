@@ -95,6 +95,17 @@ concept CallCountOutput = requires(T out, const RecordFrame& frame) {
   { out.EndRun() } -> std::same_as<bool>;
 };
 
+// Optional: an output that takes of a record's arguments nothing but the
+// strings behind them says so with `static constexpr bool
+// kTakesStringsOnly = true`. The walk then tells it BeginRecord(frame),
+// String(text) for each string in the order the log holds them, and
+// EndRecord() or DropRecord(); it reads the other arguments only as far as
+// it must to follow their side blocks.
+template <typename T>
+concept StringsOnlyOutput = RecordOutput<T> && requires {
+  requires T::kTakesStringsOnly;
+};
+
 // Takes every operation and writes nothing: the walk over records that a
 // call filter leaves out, which must still read their side blocks.
 struct NullOutput {

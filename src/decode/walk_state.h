@@ -1,6 +1,7 @@
 // The state that one record's argument walk shares across its nesting levels.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,19 +30,29 @@ class BlockBuffers {
     if (payload_.bytes.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(payload_.bytes);
   }
   BlockLevel& Level(size_t depth) {
-    while (levels_.size() <= depth) levels_.emplace_back();
-    return levels_[depth];
+    if (depth < kNearLevels) return near_[depth];
+    while (deeper_.size() <= depth - kNearLevels) deeper_.emplace_back();
+    return deeper_[depth - kNearLevels];
   }
   // Gives back the memory of outsized blocks once their record is done.
   void ReleaseLarge() {
-    for (BlockLevel& level : levels_) {
-      if (level.bytes.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(level.bytes);
+    for (BlockLevel& level : near_) Release(level);
+    if (!deeper_.empty()) {
+      for (BlockLevel& level : deeper_) Release(level);
     }
   }
 
  private:
   static constexpr size_t kKeptCapacity = size_t{1} << 20;
-  std::deque<BlockLevel> levels_;  // a deque keeps levels in place as it grows
+  static void Release(BlockLevel& level) {
+    if (level.bytes.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(level.bytes);
+  }
+  // The levels that the catalogue's structures reach (a string inside a
+  // structure inside the arguments) lie at hand; deeper ones, which only
+  // hostile logs reach, in a deque, which keeps them in place as it grows.
+  static constexpr size_t kNearLevels = 4;
+  std::array<BlockLevel, kNearLevels> near_;
+  std::deque<BlockLevel> deeper_;
   PayloadRoom payload_;
 };
 

@@ -65,10 +65,14 @@ void RunSummary(LogReader& first, OutputSink& out, const ReportSettings& setting
   const LoopResult result = RunLoops(log, summary, settings, options, end);
   NoteEnd(*log, result, settings, end);
   if (end.loop.end == LoopEnd::kReadError) return;
-  const std::string text = settings.kind == OutputKind::kSummaryJson
-                               ? SummaryJson(summary, end, settings.summary_tables)
-                               : SummaryText(summary, end, settings.text, settings.summary_tables);
-  if (!out.Write(text.data(), text.size())) end.loop.end = LoopEnd::kWriteError;
+  bool written = false;
+  if (settings.kind == OutputKind::kSummaryJson) {
+    const std::string text = SummaryJson(summary, end, settings.summary_tables);
+    written = out.Write(text.data(), text.size());
+  } else {
+    written = WriteSummaryText(summary, end, settings.text, settings.summary_tables, out);
+  }
+  if (!written) end.loop.end = LoopEnd::kWriteError;
 }
 
 }  // namespace

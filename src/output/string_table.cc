@@ -4,14 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace callsift {
 
-namespace {
-
 // Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
 // empty slot).
-uint64_t HashOf(std::string_view text) {
+uint64_t StringTable::HashOf(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
   uint64_t hash = text.size() * kMultiplier;
   size_t i = 0;
@@ -21,20 +20,30 @@ uint64_t HashOf(std::string_view text) {
     hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 29;
   }
+  // The last bytes as the low bytes of a word, the rest zero. Where the
+  // text has eight bytes, the last eight are loaded at once and shifted,
+  // which gives the same word on a little-endian machine.
+  const size_t rest = text.size() - i;
   uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (rest != 0 && text.size() >= 8) {
+      std::memcpy(&tail, text.data() + text.size() - 8, 8);
+      tail >>= 8 * (8 - rest);
+    } else {
+      std::memcpy(&tail, text.data() + i, rest);
+    }
+  } else {
+    std::memcpy(&tail, text.data() + i, rest);
+  }
   hash = (hash ^ tail) * kMultiplier;
   hash ^= hash >> 32;
   return hash | 1;
 }
 
-}  // namespace
-
-void StringTable::Add(std::string_view text) {
-  const uint64_t hash = HashOf(text);
+void StringTable::Add(std::string_view text, uint64_t hash) {
   const auto tag = static_cast<uint32_t>(hash) | 1;
-  const size_t mask = slots_.size() - 1;
-  if (!slots_.empty()) {
+  const size_t mask = slot_count_ - 1;
+  if (slot_count_ != 0) {
     for (size_t at = hash & mask; slots_[at].tag != 0; at = (at + 1) & mask) {
       const Slot slot = slots_[at];
       if (slot.tag == tag && TextOf(entries_[slot.entry]) == text) {
@@ -43,8 +52,7 @@ void StringTable::Add(std::string_view text) {
       }
     }
   }
-  if (entries_.size() >= limits_.max_strings ||
-      text_.size() + text.size() > limits_.max_text_bytes) {
+  if (entry_count_ >= limits_.max_strings || text_size_ + text.size() > limits_.max_text_bytes) {
     ++unlisted_occurrences_;
     if (NoteUnlisted(hash)) ++unlisted_;
     if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
@@ -53,22 +61,33 @@ void StringTable::Add(std::string_view text) {
     run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
     return;
   }
-  if (slots_.empty()) {
-    // Room for the whole table at once, at most half full, so that it never
-    // grows; and for the text, reserved but not touched.
-    size_t slots = 1024;
-    while (slots < 2 * limits_.max_strings) slots *= 2;
-    slots_.assign(slots, Slot{});
-    entries_.reserve(limits_.max_strings);
-    text_.reserve(limits_.max_text_bytes);
-    Add(text);
+  if (slot_count_ == 0) {
+    TakeListedMemory();
+    Add(text, hash);
     return;
   }
   size_t at = hash & mask;
   while (slots_[at].tag != 0) at = (at + 1) & mask;
-  slots_[at] = {tag, static_cast<uint32_t>(entries_.size())};
-  entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size()), 1});
-  text_.insert(text_.end(), text.begin(), text.end());
+  slots_[at] = {tag, static_cast<uint32_t>(entry_count_)};
+  new (entries_ + entry_count_++)
+      Entry{static_cast<uint32_t>(text_size_), static_cast<uint32_t>(text.size()), 1};
+  if (!text.empty()) std::memcpy(text_ + text_size_, text.data(), text.size());
+  text_size_ += text.size();
+}
+
+void StringTable::TakeListedMemory() {
+  size_t slots = 1024;
+  while (slots < 2 * limits_.max_strings) slots *= 2;
+  const size_t slot_bytes = slots * sizeof(Slot);
+  const size_t entry_bytes = limits_.max_strings * sizeof(Entry);
+  listed_memory_ = TableMemory(slot_bytes + entry_bytes + limits_.max_text_bytes);
+  if (listed_memory_.data() == nullptr) throw std::bad_alloc();
+  char* const memory = static_cast<char*>(listed_memory_.data());
+  // The slots start empty; entries and text are made as strings come.
+  slots_ = new (memory) Slot[slots];
+  slot_count_ = slots;
+  entries_ = reinterpret_cast<Entry*>(memory + slot_bytes);
+  text_ = memory + slot_bytes + entry_bytes;
 }
 
 // Gives true when the fingerprint is new. The set holds at most half of its
@@ -76,12 +95,15 @@ void StringTable::Add(std::string_view text) {
 bool StringTable::NoteUnlisted(uint64_t hash) {
   // Past the exact limit only the estimate counts.
   if (unlisted_saturated_) return false;
-  if (unlisted_seen_.empty()) {
+  if (unlisted_slot_count_ == 0) {
     size_t slots = 1024;
     while (slots < 2 * limits_.max_unlisted_tracked) slots *= 2;
-    unlisted_seen_.assign(slots, 0);
+    unlisted_memory_ = TableMemory(slots * sizeof(uint64_t));
+    if (unlisted_memory_.data() == nullptr) throw std::bad_alloc();
+    unlisted_seen_ = static_cast<uint64_t*>(unlisted_memory_.data());
+    unlisted_slot_count_ = slots;
   }
-  const size_t mask = unlisted_seen_.size() - 1;
+  const size_t mask = unlisted_slot_count_ - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     if (unlisted_seen_[slot] == hash) return false;
     if (unlisted_seen_[slot] == 0) {
@@ -111,14 +133,21 @@ uint64_t StringTable::unlisted() const {
   return std::max<uint64_t>(unlisted_, static_cast<uint64_t>(std::llround(estimate)));
 }
 
-std::vector<StringTable::Row> StringTable::Rows() const {
+std::vector<uint32_t> StringTable::Ranking() const {
   // Entries lie in the order the strings were first met, and keep it among
   // equal counts.
+  std::vector<uint32_t> places(entry_count_);
+  for (size_t i = 0; i < entry_count_; ++i) places[i] = static_cast<uint32_t>(i);
+  std::stable_sort(places.begin(), places.end(), [this](uint32_t a, uint32_t b) {
+    return entries_[a].count > entries_[b].count;
+  });
+  return places;
+}
+
+std::vector<StringTable::Row> StringTable::Rows() const {
   std::vector<Row> rows;
-  rows.reserve(entries_.size());
-  for (const Entry& entry : entries_) rows.push_back({TextOf(entry), entry.count});
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.count > b.count; });
+  rows.reserve(entry_count_);
+  for (const uint32_t place : Ranking()) rows.push_back(RowAt(place));
   return rows;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/table_memory.h"
+
 namespace callsift {
 
 // The limits of the string table: with these it stays under 4 MB, and its
@@ -24,7 +26,22 @@ struct StringTableLimits {
 class StringTable {
  public:
   explicit StringTable(const StringTableLimits& limits = {}) : limits_(limits) {}
-  void Add(std::string_view text);
+  void Add(std::string_view text) { Add(text, HashOf(text)); }
+
+  // The hash a string is filed by. Taken when a string is met and handed to
+  // Add later, it lets the slots that Add will look at be fetched meanwhile.
+  static uint64_t HashOf(std::string_view text);
+  // Asks for the slots that adding a string of this hash looks at first, so
+  // that they are in the cache when it is added. Inlined where it is called:
+  // a call of it would look free of effects, and be left out.
+  [[gnu::always_inline]] void Prefetch(uint64_t hash) const {
+    if (slot_count_ != 0) __builtin_prefetch(slots_ + (hash & (slot_count_ - 1)), 0, 3);
+    if (unlisted_slot_count_ != 0 && !unlisted_saturated_) {
+      __builtin_prefetch(unlisted_seen_ + (hash & (unlisted_slot_count_ - 1)), 0, 3);
+    }
+  }
+  // Counts `text`, whose hash is `hash` (HashOf(text)).
+  void Add(std::string_view text, uint64_t hash);
 
   struct Row {
     std::string_view text;
@@ -32,7 +49,11 @@ class StringTable {
   };
   // Most frequent first; equal counts in the order first met.
   std::vector<Row> Rows() const;
-  size_t listed() const { return entries_.size(); }
+  // The same order as the places of the rows (see RowAt): four bytes a row
+  // instead of a whole row, for the renderers of long tables.
+  std::vector<uint32_t> Ranking() const;
+  Row RowAt(uint32_t place) const { return {TextOf(entries_[place]), entries_[place].count}; }
+  size_t listed() const { return entry_count_; }
   // Distinct strings met after the table was full: counted exactly up to
   // max_unlisted_tracked, estimated past that (then unlisted_is_estimate()).
   uint64_t unlisted() const;
@@ -52,17 +73,28 @@ class StringTable {
     uint32_t tag = 0;  // low bits of the hash, never 0; 0: empty
     uint32_t entry = 0;
   };
-  std::string_view TextOf(const Entry& entry) const {
-    return {text_.data() + entry.offset, entry.size};
-  }
+  std::string_view TextOf(const Entry& entry) const { return {text_ + entry.offset, entry.size}; }
+  // Takes the memory of the listed strings, at most half of the slots full
+  // so that they never grow.
+  void TakeListedMemory();
   bool NoteUnlisted(uint64_t hash);
 
   StringTableLimits limits_;
-  std::vector<Slot> slots_;
-  std::vector<Entry> entries_;
-  std::vector<char> text_;
-  // Fingerprints of the unlisted strings, open addressing, 0 for empty.
-  std::vector<uint64_t> unlisted_seen_;
+  // The slots, entries and text of the listed strings share one piece of
+  // table memory, taken when the first string comes; all of it is reserved,
+  // and only what is used is touched.
+  TableMemory listed_memory_;
+  Slot* slots_ = nullptr;
+  size_t slot_count_ = 0;  // a power of two, or 0 before the first string
+  Entry* entries_ = nullptr;
+  size_t entry_count_ = 0;
+  char* text_ = nullptr;
+  size_t text_size_ = 0;
+  // Fingerprints of the unlisted strings, open addressing, 0 for empty;
+  // taken when the table is first full.
+  TableMemory unlisted_memory_;
+  uint64_t* unlisted_seen_ = nullptr;
+  size_t unlisted_slot_count_ = 0;
   uint64_t unlisted_ = 0;
   uint64_t unlisted_occurrences_ = 0;
   bool unlisted_saturated_ = false;

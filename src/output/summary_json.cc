@@ -32,13 +32,14 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, Summary
   }
   if (tables.strings) {
     json += "\"strings\":[";
-    const std::vector<StringTable::Row> strings = summary.strings().Rows();
-    for (size_t i = 0; i < strings.size(); ++i) {
-      if (i > 0) json += ',';
-      json += "{\"string\":" + JsonString(strings[i].text) +
-              ",\"count\":" + std::to_string(strings[i].count) + "}";
-    }
     const StringTable& table = summary.strings();
+    const std::vector<uint32_t> ranking = table.Ranking();
+    for (size_t i = 0; i < ranking.size(); ++i) {
+      const StringTable::Row row = table.RowAt(ranking[i]);
+      if (i > 0) json += ',';
+      json +=
+          "{\"string\":" + JsonString(row.text) + ",\"count\":" + std::to_string(row.count) + "}";
+    }
     json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
     json += std::string(",\"strings_not_listed_estimated\":") +
             (table.unlisted_is_estimate() ? "true" : "false");

@@ -23,6 +23,9 @@ class SummaryOutput {
   explicit SummaryOutput(bool strings_only, const StringTableLimits& limits = {})
       : strings_only_(strings_only), strings_(limits) {}
 
+  // Of a record's arguments only the strings count.
+  static constexpr bool kTakesStringsOnly = true;
+
   void BeginRecord(const RecordFrame& frame) {
     ordinal_ = frame.ordinal;
     record_text_.clear();
@@ -43,13 +46,21 @@ class SummaryOutput {
     ++calls_[ordinal_];
     size_t start = 0;
     for (const size_t end : record_string_ends_) {
-      strings_.Add(std::string_view(record_text_).substr(start, end - start));
+      Wait(std::string_view(record_text_).substr(start, end - start));
       start = end;
     }
     return true;
   }
   void DropRecord() {}
-  bool Finish() { return true; }
+  // Counts the strings still waiting: the string table is whole after it.
+  bool Finish() {
+    for (size_t left = waiting_count_; left > 0; --left) {
+      const WaitingString& oldest = waiting_[(waiting_next_ + kWaiting - left) % kWaiting];
+      strings_.Add(oldest.text, oldest.hash);
+    }
+    waiting_count_ = 0;
+    return true;
+  }
 
   // Records without side blocks, handed over whole: counted by their call
   // alone. In strings-only mode none is offered (they carry no string).
@@ -66,9 +77,33 @@ class SummaryOutput {
   std::vector<CallRow> CallRows(uint64_t& total) const;
 
   const std::array<uint64_t, kCallCount + 1>& calls() const { return calls_; }
+  // Whole once the run is finished (Finish()).
   const StringTable& strings() const { return strings_; }
 
  private:
+  // A string met but not yet counted, with its hash.
+  struct WaitingString {
+    std::string text;
+    uint64_t hash = 0;
+  };
+  // The strings of a log are mostly far apart in the table: each waits
+  // until kWaiting more have come, while the table's slots for it are
+  // fetched, and is counted then, in the order they came.
+  static constexpr size_t kWaiting = 8;
+  void Wait(std::string_view text) {
+    const uint64_t hash = StringTable::HashOf(text);
+    strings_.Prefetch(hash);
+    WaitingString& slot = waiting_[waiting_next_];
+    if (waiting_count_ == kWaiting) {
+      strings_.Add(slot.text, slot.hash);
+    } else {
+      ++waiting_count_;
+    }
+    slot.text.assign(text);
+    slot.hash = hash;
+    waiting_next_ = (waiting_next_ + 1) % kWaiting;
+  }
+
   bool strings_only_;
   uint32_t ordinal_ = 0;
   // The strings of the record being walked, counted once it is whole.
@@ -76,9 +111,13 @@ class SummaryOutput {
   std::vector<size_t> record_string_ends_;
   std::array<uint64_t, kCallCount + 1> calls_{};
   StringTable strings_;
+  std::array<WaitingString, kWaiting> waiting_;
+  size_t waiting_next_ = 0;  // where the next string waits: the oldest when all are taken
+  size_t waiting_count_ = 0;
 };
 
-static_assert(RecordOutput<SummaryOutput> && CallCountOutput<SummaryOutput>);
+static_assert(RecordOutput<SummaryOutput> && CallCountOutput<SummaryOutput> &&
+              StringsOnlyOutput<SummaryOutput>);
 
 // The tables a summary shows; how the run ended is always said.
 struct SummaryTables {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "decode/grouped_number.h"
@@ -19,10 +20,21 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
+// The text of a long string table goes out in pieces of about this size,
+// so that it never takes the memory of the whole table's text.
+constexpr size_t kWrittenAt = size_t{64} << 10;
+
 }  // namespace
 
 std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
                         SummaryTables tables) {
+  StringSink sink;
+  WriteSummaryText(summary, end, options, tables, sink);
+  return std::move(sink.text);
+}
+
+bool WriteSummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                      SummaryTables tables, OutputSink& out) {
   const std::string nl(options.line_end);
   std::string text;
   if (tables.calls) {
@@ -41,24 +53,29 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const T
             nl;
   }
 
-  const std::vector<StringTable::Row> strings =
-      tables.strings ? summary.strings().Rows() : std::vector<StringTable::Row>();
   const StringTable& table = summary.strings();
+  const std::vector<uint32_t> ranking = tables.strings ? table.Ranking() : std::vector<uint32_t>();
   // Beside the call table an empty string table is left out; asked for
   // alone, it shows its heading.
-  if (tables.strings && (!tables.calls || !strings.empty() || table.unlisted() > 0)) {
-    uint64_t most = strings.empty() ? 0 : strings.front().count;
+  if (tables.strings && (!tables.calls || !ranking.empty() || table.unlisted() > 0)) {
+    uint64_t most = ranking.empty() ? 0 : table.RowAt(ranking.front()).count;
     const int string_count_width =
         static_cast<int>(std::max<size_t>(5, std::to_string(most).size()));
     if (!text.empty()) text += nl;
     text += Format("%*s  %s", string_count_width, "count", "string") + nl;
     size_t room = text.size() + 256;
-    for (const StringTable::Row& row : strings) {
+    for (const uint32_t place : ranking) {
       room +=
-          (options.escape_controls || options.verbose ? 4 : 1) * row.text.size() + 24 + nl.size();
+          (options.escape_controls || options.verbose ? 4 : 1) * table.RowAt(place).text.size() +
+          24 + nl.size();
     }
-    text.reserve(room);
-    for (const StringTable::Row& row : strings) {
+    text.reserve(std::min(room, 2 * kWrittenAt));
+    for (const uint32_t place : ranking) {
+      const StringTable::Row row = table.RowAt(place);
+      if (text.size() >= kWrittenAt) {
+        if (!out.Write(text.data(), text.size())) return false;
+        text.clear();
+      }
       // The count right-aligned in its column, without a printf a row.
       char count[24];
       const size_t count_size = static_cast<size_t>(PutJsonNumber(count, row.count) - count);
@@ -89,7 +106,7 @@ std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const T
   text += nl;
   text.append(RunEndSentence(end));
   text += nl;
-  return text;
+  return out.Write(text.data(), text.size());
 }
 
 }  // namespace callsift

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decode/run_end.h"
+#include "output/output_sink.h"
 #include "output/summary_output.h"
 #include "output/text_output.h"
 
@@ -14,5 +15,9 @@ namespace callsift {
 // \xHH when they ask for it. A table left out of `tables` is left out.
 std::string SummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
                         SummaryTables tables = {});
+// The same text written to `out` as it is made, a long string table in
+// pieces; false when a write failed (the rest is then not written).
+bool WriteSummaryText(const SummaryOutput& summary, const RunEnd& end, const TextOptions& options,
+                      SummaryTables tables, OutputSink& out);
 
 }  // namespace callsift

@@ -2,6 +2,7 @@
 // argument descriptors and name-table rows.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,6 +78,42 @@ constexpr size_t ArgWidth(ArgType type) {
 // A non-zero value of these types points to a side block behind the record.
 constexpr bool LeadsToSideBlock(ArgType type) {
   return type == ArgObjectAttributes || type == ArgString || type == ArgStringBuffer;
+}
+
+// An argument that leads to a side block when it is not zero: where its four
+// bytes start in the list's bytes, and its type.
+struct SideBlockArg {
+  uint32_t offset = 0;
+  ArgType type = ArgRaw;
+};
+
+// What a walk for strings alone needs of a descriptor list: the arguments
+// that lead to side blocks, in order. A walk reaches one when the bytes hold
+// its four bytes; those behind a raw dump, which takes the rest of the
+// bytes, it never reaches, and they are left out.
+struct SideBlockPlan {
+  static constexpr size_t kMaxArgs = 4;
+  std::array<SideBlockArg, kMaxArgs> args{};
+  size_t count = 0;
+  bool complete = true;  // false when the list has more than kMaxArgs of them
+};
+
+constexpr SideBlockPlan SideBlockPlanOf(std::span<const ArgDescriptor> descriptors) {
+  SideBlockPlan plan;
+  uint32_t offset = 0;
+  for (const ArgDescriptor& descriptor : descriptors) {
+    const size_t width = ArgWidth(descriptor.type);
+    if (width == 0) break;
+    if (LeadsToSideBlock(descriptor.type)) {
+      if (plan.count == SideBlockPlan::kMaxArgs) {
+        plan.complete = false;
+        break;
+      }
+      plan.args[plan.count++] = {offset, descriptor.type};
+    }
+    offset += static_cast<uint32_t>(width);
+  }
+  return plan;
 }
 
 }  // namespace callsift

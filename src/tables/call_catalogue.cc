@@ -525,6 +525,27 @@ const CallEntry& LookUpCall(uint32_t ordinal) { return kCallCatalogue[ordinal - 
 
 constinit const std::array<CallShape, kCallCount + 1> kCallShapes = kShapesFromCatalogue;
 
+namespace {
+
+constexpr std::array<SideBlockPlan, kCallCount + 1> kPlansFromCatalogue = [] {
+  std::array<SideBlockPlan, kCallCount + 1> plans{};
+  for (const CallEntry& call : kCallCatalogue)
+    plans[call.ordinal] = SideBlockPlanOf(call.descriptors);
+  return plans;
+}();
+
+constexpr bool EveryPlanIsComplete() {
+  for (const SideBlockPlan& plan : kPlansFromCatalogue) {
+    if (!plan.complete) return false;
+  }
+  return true;
+}
+static_assert(EveryPlanIsComplete(), "a call has more side block arguments than a plan holds");
+
+}  // namespace
+
+constinit const std::array<SideBlockPlan, kCallCount + 1> kCallSideBlockPlans = kPlansFromCatalogue;
+
 std::optional<uint32_t> FindCallOrdinal(std::string_view name) {
   for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
     if (kCallCatalogue[ordinal - 1].name == name) return ordinal;

@@ -46,6 +46,11 @@ extern const std::array<CallShape, kCallCount + 1> kCallShapes;
 // The shape of a known ordinal.
 inline const CallShape& ShapeOfCall(uint32_t ordinal) { return kCallShapes[ordinal]; }
 
+// The side blocks behind a call's arguments by ordinal (row 0 unused), for
+// the walk for strings alone; apart from the shapes, which the run over
+// records without side blocks reads for every record.
+extern const std::array<SideBlockPlan, kCallCount + 1> kCallSideBlockPlans;
+
 // The ordinal of the call spelt exactly `name`, if there is one. No two
 // ordinals share a name, so a name stands for one call.
 std::optional<uint32_t> FindCallOrdinal(std::string_view name);

@@ -163,4 +163,10 @@ const std::span<const ArgDescriptor> StringFields = kStringFields;
 const std::span<const ArgDescriptor> ObjectAttributesFields = kObjectAttributesFields;
 const std::span<const ArgDescriptor> LeftoverArgs = kLeftoverArgs;
 
+constexpr SideBlockPlan kStringPlan = SideBlockPlanOf(kStringFields);
+constexpr SideBlockPlan kObjectAttributesPlan = SideBlockPlanOf(kObjectAttributesFields);
+static_assert(kStringPlan.complete && kObjectAttributesPlan.complete);
+const SideBlockPlan StringPlan = kStringPlan;
+const SideBlockPlan ObjectAttributesPlan = kObjectAttributesPlan;
+
 }  // namespace callsift

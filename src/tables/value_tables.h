@@ -31,6 +31,9 @@ const NameTable* NameTableOf(ArgType type);
 extern const std::span<const ArgDescriptor> StringFields;
 // An object attributes structure: RootDirectory, ObjectName, Attributes (12 bytes).
 extern const std::span<const ArgDescriptor> ObjectAttributesFields;
+// The side blocks behind the fields of those structures.
+extern const SideBlockPlan StringPlan;
+extern const SideBlockPlan ObjectAttributesPlan;
 // The descriptor that shows bytes no other descriptor covered.
 extern const std::span<const ArgDescriptor> LeftoverArgs;
 
