@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace callsift {
 namespace {
@@ -45,21 +47,39 @@ std::string Put(const std::string& text) {
 }
 
 TEST(JsonTextTest, EveryByteAtEveryPlaceOfAWordIsEscapedAsTheRuleSays) {
-  for (int byte = 0; byte < 256; ++byte) {
-    for (size_t at = 0; at < 19; ++at) {
-      std::string text(19, 'a');
-      text[at] = static_cast<char>(byte);
-      ASSERT_EQ(Put(text), EscapedByteByByte(text)) << byte << " at " << at;
+  // Lengths around the word sizes the scan steps by, where a last word
+  // overlaps the one before.
+  for (const size_t size : {1, 7, 8, 9, 15, 16, 17, 19, 31, 32, 33, 47}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(byte);
+        ASSERT_EQ(Put(text), EscapedByteByByte(text)) << byte << " at " << at << " of " << size;
+        text.back() = '"';
+        ASSERT_EQ(Put(text), EscapedByteByByte(text)) << byte << " at " << at << " of " << size;
+      }
     }
   }
   EXPECT_EQ(Put(""), "\"\"");
 }
 
-TEST(JsonTextTest, NumbersAreDecimal) {
-  for (const uint64_t value : {uint64_t{0}, uint64_t{9}, uint64_t{10}, uint64_t{99}, uint64_t{100},
-                               uint64_t{4294967295u}, ~uint64_t{0}}) {
-    char out[24];
-    EXPECT_EQ(std::string(out, PutJsonNumber(out, value)), std::to_string(value));
+TEST(JsonTextTest, NumbersAreDecimalAndStayWithinTheirRoom) {
+  // Each digit count and its edges, and a spread of values between them.
+  std::vector<uint64_t> values = {0, ~uint64_t{0}, 4294967295u, 18446744073709551614u};
+  for (uint64_t power = 1; power <= 1000000000000000000u; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, 2 * power - 1, 9 * power});
+  }
+  uint64_t mixed = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 20000; ++i) {
+    mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+    values.push_back(mixed >> (mixed % 64));
+  }
+  for (const uint64_t value : values) {
+    char out[32];
+    std::memset(out, '#', sizeof out);
+    char* end = PutJsonNumber(out, value);
+    ASSERT_EQ(std::string(out, end), std::to_string(value));
+    ASSERT_EQ(std::string(out + 20, 12), std::string(12, '#')) << value;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "output/json_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,16 +43,17 @@ std::string_view JsonTypeName(ArgType type) {
 
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
-  char* out = line_.Reserve(160 + JsonStringRoom(frame.name.size()));
+  char* out = line_.Reserve(kRecordStartRoom + std::max(sizeof(JsonCallText::text),
+                                                        48 + JsonStringRoom(frame.name.size())));
   out = PutRecordStart(out, frame);
   // The ordinal, the call and the opening of the list, in one copy when the
   // name is the catalogue's.
-  const std::string* call_text = frame.ordinal >= 1 && frame.ordinal <= kCallCount &&
-                                         LookUpCall(frame.ordinal).name.data() == frame.name.data()
-                                     ? &call_texts_[frame.ordinal]
-                                     : nullptr;
-  if (call_text) {
-    out = PutLiteral(out, *call_text);
+  const JsonCallText* call_text = frame.ordinal >= 1 && frame.ordinal <= kCallCount &&
+                                          LookUpCall(frame.ordinal).name.data() == frame.name.data()
+                                      ? &call_texts_[frame.ordinal]
+                                      : nullptr;
+  if (call_text && call_text->size != 0) {
+    out = PutCallText(out, *call_text);
   } else {
     out = PutLiteral(out, ",\"ordinal\":");
     out = PutJsonNumber(out, frame.ordinal);
@@ -101,10 +103,15 @@ char* JsonOutput::StartArgument(const ArgDescriptor& descriptor, size_t more) {
   CloseArgument();
   const ArgumentKeys& keys = KeysOf(descriptor);
   if (keys.size != 0) {
-    char* out = line_.Reserve(1 + keys.size + more);
-    if (!first_in_list_) *out++ = ',';
+    // The comma, kept only after the first argument, and the kept opening in
+    // fixed moves: most fit the first 64 bytes.
+    char* out = line_.Reserve(1 + keys.text.size() + more);
+    *out = ',';
+    out += first_in_list_ ? 0 : 1;
     first_in_list_ = false;
-    return PutLiteral(out, std::string_view(keys.text.data(), keys.size));
+    std::memcpy(out, keys.text.data(), 64);
+    if (keys.size > 64) std::memcpy(out + 64, keys.text.data() + 64, keys.text.size() - 64);
+    return out + keys.size;
   }
   const std::string_view type = JsonTypeName(descriptor.type);
   char* out = line_.Reserve(32 + JsonStringRoom(descriptor.label.size()) + type.size() + more);
@@ -196,9 +203,22 @@ void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> b
   line_.CommitTo(out);
 }
 
-const std::vector<std::string>& RecordCallJson() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> built(kCallCount + 1);
+namespace {
+
+// Keeps `text` as a call's padded text, unless it is too long to.
+JsonCallText KeptCallText(std::string_view text) {
+  JsonCallText kept;
+  if (text.size() > kept.text.size()) return kept;
+  std::memcpy(kept.text.data(), text.data(), text.size());
+  kept.size = static_cast<uint8_t>(text.size());
+  return kept;
+}
+
+}  // namespace
+
+const std::array<JsonCallText, kCallCount + 1>& RecordCallJson() {
+  static const std::array<JsonCallText, kCallCount + 1> texts = [] {
+    std::array<JsonCallText, kCallCount + 1> built{};
     for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
       const CallEntry& call = LookUpCall(ordinal);
       std::string text(48 + JsonStringRoom(call.name.size()), '\0');
@@ -208,17 +228,16 @@ const std::vector<std::string>& RecordCallJson() {
       out = PutLiteral(out, ",\"call\":");
       out = PutJsonString(out, call.name);
       out = PutLiteral(out, ",\"args\":[");
-      text.resize(static_cast<size_t>(out - text.data()));
-      built[ordinal] = std::move(text);
+      built[ordinal] = KeptCallText({text.data(), static_cast<size_t>(out - text.data())});
     }
     return built;
   }();
   return texts;
 }
 
-const std::vector<std::string>& DumpCallJson() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> built(kCallCount + 1);
+const std::array<JsonCallText, kCallCount + 1>& DumpCallJson() {
+  static const std::array<JsonCallText, kCallCount + 1> texts = [] {
+    std::array<JsonCallText, kCallCount + 1> built{};
     for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
       if (!ShapeOfCall(ordinal).one_raw_dump) continue;
       const CallEntry& call = LookUpCall(ordinal);
@@ -233,8 +252,7 @@ const std::vector<std::string>& DumpCallJson() {
       out = PutLiteral(out, ",\"args\":[{\"label\":");
       out = PutJsonString(out, dump.label);
       out = PutLiteral(out, ",\"type\":\"raw\",\"hex\":\"");
-      text.resize(static_cast<size_t>(out - text.data()));
-      built[ordinal] = std::move(text);
+      built[ordinal] = KeptCallText({text.data(), static_cast<size_t>(out - text.data())});
     }
     return built;
   }();

@@ -26,6 +26,7 @@
 #include "output/hex_text.h"
 #include "output/json_text.h"
 #include "output/report_line.h"
+#include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
 #include "tables/verbose_names.h"
 
@@ -55,17 +56,41 @@ inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   return out;
 }
 
+// A piece of a record's line made once for each call, padded so that it is
+// copied in one fixed move; the padding lands where the line goes on, and is
+// overwritten by what follows.
+struct JsonCallText {
+  std::array<char, 128> text{};
+  uint8_t size = 0;  // 0: none, or too long to keep
+};
+
+// Copies a call's text in one fixed move and gives the end of its
+// characters. Needs room for the whole padded text.
+inline char* PutCallText(char* out, const JsonCallText& call) {
+  std::memcpy(out, call.text.data(), call.text.size());
+  return out + call.size;
+}
+
 // Of each call: its line from the ordinal to the opening of its list.
-const std::vector<std::string>& RecordCallJson();
+const std::array<JsonCallText, kCallCount + 1>& RecordCallJson();
 
 // Of each call whose list is one raw dump: its line from the ordinal to the
 // opening quote of the dump's digits. Empty for the other calls.
-const std::vector<std::string>& DumpCallJson();
+const std::array<JsonCallText, kCallCount + 1>& DumpCallJson();
+
+// The most a record's line takes up to its ordinal: the keys and four
+// numbers of 20 characters.
+inline constexpr size_t kRecordStartRoom = 40 + 4 * 20;
 
 // Argument bytes of a record whose line is written in one piece.
 inline constexpr size_t kShortJsonDump = 32;
 static_assert(kShortJsonDump % 16 == 0 && kShortJsonDump <= kReadSlack);
 static_assert(2 * kShortJsonDump <= ReportLine::kScribbleRoom);
+// The longest line written in one piece fits in the room beyond the flush
+// point.
+static_assert(kRecordStartRoom + sizeof(JsonCallText::text) + 2 * kShortJsonDump + 5 +
+                  ReportLine::kScribbleRoom <=
+              ReportLine::kLineStartCapacity);
 
 class JsonOutput {
  public:
@@ -111,12 +136,12 @@ class JsonOutput {
   }
 
   bool RawDumpRecord(const RecordFrame& frame, std::span<const uint8_t> args) {
-    const std::string& text = dump_texts_[frame.ordinal];
-    if (run_out_ >= line_.FlushPoint() || text.empty() || args.size() > kShortJsonDump) {
+    const JsonCallText& call = dump_texts_[frame.ordinal];
+    if (run_out_ >= line_.FlushPoint() || call.size == 0 || args.size() > kShortJsonDump) {
       return false;
     }
     char* out = PutRecordStart(run_out_, frame);
-    out = PutLiteral(out, text);
+    out = PutCallText(out, call);
 #if defined(__SSE2__)
     // Always the digits of kShortJsonDump bytes, read on into the run's
     // slack; the close and the next line overwrite what lies past the dump.
@@ -161,8 +186,8 @@ class JsonOutput {
   const ArgumentKeys& KeysOf(const ArgDescriptor& descriptor);
 
   ReportLine& line_;
-  const std::vector<std::string>& dump_texts_ = DumpCallJson();
-  const std::vector<std::string>& call_texts_ = RecordCallJson();
+  const std::array<JsonCallText, kCallCount + 1>& dump_texts_ = DumpCallJson();
+  const std::array<JsonCallText, kCallCount + 1>& call_texts_ = RecordCallJson();
   std::array<ArgumentKeys, 256> argument_keys_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;

@@ -2,6 +2,7 @@
 // ISO-8859-1 characters, so that every byte of the log survives.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,27 +24,84 @@ inline constexpr char kDecimalPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes a decimal integer, two digits a step; needs room for 20 characters.
+namespace json_digits {
+
+// The eight decimal digits of a value below 10^8, most significant first,
+// as digit values 0 to 9 in the bytes of a word, in memory order on a
+// little-endian machine. Every digit is found at once: the value is split
+// into two halves of four digits in 32-bit lanes, each half into two pairs
+// in 16-bit lanes, each pair into two digits in bytes, each split by a
+// multiplication by a fixed-point reciprocal (exact for the lanes' ranges).
+inline uint64_t EightDigitValues(uint32_t value) {
+  const uint32_t high = value / 10000;
+  uint64_t lanes = high | uint64_t{value - high * 10000} << 32;
+  const uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007F0000007Fu;
+  lanes = hundreds | (lanes - hundreds * 100) << 16;
+  const uint64_t tens = (lanes * 103 >> 10) & 0x000F000F000F000Fu;
+  return tens | (lanes - tens * 10) << 8;
+}
+
+inline constexpr uint64_t kZeroes = 0x3030303030303030u;
+
+// Writes a value below 10^8 without its leading zeros (one digit for 0):
+// always an 8-byte store, the bytes past the digits are scribbled on.
+inline char* PutUpToEight(char* out, uint32_t value) {
+  const uint64_t digits = EightDigitValues(value);
+  // The zero digits lead in memory, the low bytes of the word; a zero
+  // value keeps its last digit.
+  const int leading_zeros = std::countr_zero(digits | uint64_t{1} << 56) / 8;
+  const uint64_t text = (digits + kZeroes) >> (8 * leading_zeros);
+  std::memcpy(out, &text, 8);
+  return out + 8 - leading_zeros;
+}
+
+// Writes a value below 10^8 as exactly eight digits.
+inline char* PutEight(char* out, uint32_t value) {
+  const uint64_t text = EightDigitValues(value) + kZeroes;
+  std::memcpy(out, &text, 8);
+  return out + 8;
+}
+
+}  // namespace json_digits
+
+// Writes a decimal integer; needs room for 20 characters, and may write on
+// over all 20 of them whatever its length. Eight digits a step, with no
+// division instruction.
 inline char* PutJsonNumber(char* out, uint64_t value) {
-  char digits[20];
-  char* start = digits + sizeof digits;
-  while (value >= 100) {
-    const size_t pair = 2 * static_cast<size_t>(value % 100);
-    value /= 100;
-    start -= 2;
-    start[0] = kDecimalPairs[pair];
-    start[1] = kDecimalPairs[pair + 1];
-  }
-  if (value >= 10) {
-    start -= 2;
-    start[0] = kDecimalPairs[2 * value];
-    start[1] = kDecimalPairs[2 * value + 1];
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kEightDigits = 100000000;
+    if (value < kEightDigits) return json_digits::PutUpToEight(out, static_cast<uint32_t>(value));
+    if (value < kEightDigits * kEightDigits) {
+      out = json_digits::PutUpToEight(out, static_cast<uint32_t>(value / kEightDigits));
+      return json_digits::PutEight(out, static_cast<uint32_t>(value % kEightDigits));
+    }
+    // At most four leading digits, so the stores end within 20 characters.
+    const uint64_t low16 = value % (kEightDigits * kEightDigits);
+    out = json_digits::PutUpToEight(out,
+                                    static_cast<uint32_t>(value / (kEightDigits * kEightDigits)));
+    out = json_digits::PutEight(out, static_cast<uint32_t>(low16 / kEightDigits));
+    return json_digits::PutEight(out, static_cast<uint32_t>(low16 % kEightDigits));
   } else {
-    *--start = static_cast<char>('0' + value);
+    char digits[20];
+    char* start = digits + sizeof digits;
+    while (value >= 100) {
+      const size_t pair = 2 * static_cast<size_t>(value % 100);
+      value /= 100;
+      start -= 2;
+      start[0] = kDecimalPairs[pair];
+      start[1] = kDecimalPairs[pair + 1];
+    }
+    if (value >= 10) {
+      start -= 2;
+      start[0] = kDecimalPairs[2 * value];
+      start[1] = kDecimalPairs[2 * value + 1];
+    } else {
+      *--start = static_cast<char>('0' + value);
+    }
+    const size_t size = static_cast<size_t>(digits + sizeof digits - start);
+    std::memcpy(out, start, size);
+    return out + size;
   }
-  const size_t size = static_cast<size_t>(digits + sizeof digits - start);
-  std::memcpy(out, start, size);
-  return out + size;
 }
 
 }  // namespace callsift
