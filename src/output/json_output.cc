@@ -66,17 +66,13 @@ void JsonOutput::BeginRecord(const RecordFrame& frame) {
   first_in_list_ = true;
 }
 
-const JsonOutput::ArgumentKeys& JsonOutput::KeysOf(const ArgDescriptor& descriptor) {
-  // Labels are looked up by where they lie and their type; a slot that
-  // holds another label is made again.
-  const uint64_t place = reinterpret_cast<uintptr_t>(descriptor.label.data()) ^ descriptor.type;
-  ArgumentKeys& keys = argument_keys_[(place * 0x9E3779B97F4A7C15u) >> 56];
+JsonOutput::ArgumentKeys& JsonOutput::MakeKeys(ArgumentKeys& keys,
+                                               const ArgDescriptor& descriptor) {
   const std::string_view label = descriptor.label;
-  // The same label in the same place, or (a table made while running may
-  // have been made anew) the same text.
+  // The same label made anew elsewhere (a table made while running): the
+  // same text.
   if (keys.size != 0 && keys.label_size == label.size() && keys.type == descriptor.type &&
-      (keys.label_place == label.data() ||
-       std::memcmp(keys.label.data(), label.data(), label.size()) == 0)) {
+      std::memcmp(keys.label.data(), label.data(), label.size()) == 0) {
     keys.label_place = label.data();
     return keys;
   }
@@ -99,20 +95,8 @@ const JsonOutput::ArgumentKeys& JsonOutput::KeysOf(const ArgDescriptor& descript
   return keys;
 }
 
-char* JsonOutput::StartArgument(const ArgDescriptor& descriptor, size_t more) {
+char* JsonOutput::StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more) {
   CloseArgument();
-  const ArgumentKeys& keys = KeysOf(descriptor);
-  if (keys.size != 0) {
-    // The comma, kept only after the first argument, and the kept opening in
-    // fixed moves: most fit the first 64 bytes.
-    char* out = line_.Reserve(1 + keys.text.size() + more);
-    *out = ',';
-    out += first_in_list_ ? 0 : 1;
-    first_in_list_ = false;
-    std::memcpy(out, keys.text.data(), 64);
-    if (keys.size > 64) std::memcpy(out + 64, keys.text.data() + 64, keys.text.size() - 64);
-    return out + keys.size;
-  }
   const std::string_view type = JsonTypeName(descriptor.type);
   char* out = line_.Reserve(32 + JsonStringRoom(descriptor.label.size()) + type.size() + more);
   if (!first_in_list_) *out++ = ',';
@@ -123,14 +107,6 @@ char* JsonOutput::StartArgument(const ArgDescriptor& descriptor, size_t more) {
   out = PutLiteral(out, type);
   *out++ = '"';
   return out;
-}
-
-void JsonOutput::Number(const ArgDescriptor& descriptor, uint32_t value, size_t /*width*/) {
-  char* out = StartArgument(descriptor, 30);
-  out = PutLiteral(out, ",\"value\":");
-  out = PutJsonNumber(out, value);
-  line_.CommitTo(out);
-  argument_open_ = true;
 }
 
 void JsonOutput::Names(const NameTable& table, uint32_t value) {

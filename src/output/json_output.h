@@ -98,7 +98,12 @@ class JsonOutput {
   JsonOutput(ReportLine& line, bool strings_only) : line_(line), strings_only_(strings_only) {}
 
   void BeginRecord(const RecordFrame& frame);
-  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
+  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t /*width*/) {
+    char* out = StartArgument(descriptor, 30);
+    out = PutLiteral(out, ",\"value\":");
+    line_.CommitTo(PutJsonNumber(out, value));
+    argument_open_ = true;
+  }
   void Param(const ParamPrototype& param, uint64_t value);
   void VerboseNames(const VerboseNameTable& table, uint64_t value);
   void Names(const NameTable& table, uint32_t value);
@@ -167,10 +172,6 @@ class JsonOutput {
     if (argument_open_) line_.AppendChar('}');
     argument_open_ = false;
   }
-  // Closes the argument before and writes the comma and the new one's
-  // label and type.
-  char* StartArgument(const ArgDescriptor& descriptor, size_t more);
-
   // An argument's opening, label and type, kept with the label and type it
   // was made from; size 0 when not kept.
   struct ArgumentKeys {
@@ -181,9 +182,43 @@ class JsonOutput {
     uint8_t size = 0;
     std::array<char, 112> text;
   };
+
   // The kept opening of `descriptor`, made when missing (size 0 when it is
-  // too long to keep).
-  const ArgumentKeys& KeysOf(const ArgDescriptor& descriptor);
+  // too long to keep). Labels are looked up by where they lie and their
+  // type; a slot that holds another label is made again.
+  ArgumentKeys& KeysOf(const ArgDescriptor& descriptor) {
+    const uint64_t place = reinterpret_cast<uintptr_t>(descriptor.label.data()) ^ descriptor.type;
+    ArgumentKeys& keys = argument_keys_[(place * 0x9E3779B97F4A7C15u) >> 56];
+    if (keys.label_place == descriptor.label.data() && keys.size != 0 &&
+        keys.label_size == descriptor.label.size() && keys.type == descriptor.type) {
+      return keys;
+    }
+    return MakeKeys(keys, descriptor);
+  }
+  ArgumentKeys& MakeKeys(ArgumentKeys& keys, const ArgDescriptor& descriptor);
+
+  // Closes the argument before and writes the comma and the new one's
+  // label and type; gives where the argument goes on, with room for `more`
+  // characters.
+  [[gnu::always_inline]] char* StartArgument(const ArgDescriptor& descriptor, size_t more) {
+    const ArgumentKeys& keys = KeysOf(descriptor);
+    if (keys.size == 0) return StartArgumentSpelt(descriptor, more);
+    char* out = line_.Reserve(2 + keys.text.size() + more);
+    // The close of an argument left open and the comma after the first
+    // argument, each kept or overwritten with no branch; then the kept
+    // opening in fixed moves, most of them in the first 64 bytes.
+    *out = '}';
+    out += argument_open_ ? 1 : 0;
+    *out = ',';
+    out += first_in_list_ ? 0 : 1;
+    argument_open_ = false;
+    first_in_list_ = false;
+    std::memcpy(out, keys.text.data(), 64);
+    if (keys.size > 64) std::memcpy(out + 64, keys.text.data() + 64, keys.text.size() - 64);
+    return out + keys.size;
+  }
+  // The same, for a label or type too long to keep.
+  char* StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more);
 
   ReportLine& line_;
   const std::array<JsonCallText, kCallCount + 1>& dump_texts_ = DumpCallJson();
