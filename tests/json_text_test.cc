@@ -74,12 +74,15 @@ TEST(JsonTextTest, NumbersAreDecimalAndStayWithinTheirRoom) {
     mixed = mixed * 6364136223846793005u + 1442695040888963407u;
     values.push_back(mixed >> (mixed % 64));
   }
-  for (const uint64_t value : values) {
-    char out[32];
-    std::memset(out, '#', sizeof out);
-    char* end = PutJsonNumber(out, value);
-    ASSERT_EQ(std::string(out, end), std::to_string(value));
-    ASSERT_EQ(std::string(out + 20, 12), std::string(12, '#')) << value;
+  for (int small = 0; small < 1000; ++small) values.push_back(static_cast<uint64_t>(small));
+  for (const auto put : {&PutJsonNumber, &PutMostlySmallNumber}) {
+    for (const uint64_t value : values) {
+      char out[32];
+      std::memset(out, '#', sizeof out);
+      char* end = put(out, value);
+      ASSERT_EQ(std::string(out, end), std::to_string(value));
+      ASSERT_EQ(std::string(out + 20, 12), std::string(12, '#')) << value;
+    }
   }
 }
 

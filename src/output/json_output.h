@@ -51,7 +51,7 @@ inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   out = PutJsonNumber(out, frame.word2);
   if (frame.has_leading) {
     out = PutLiteral(out, ",\"leading\":");
-    out = PutJsonNumber(out, frame.leading);
+    out = PutMostlySmallNumber(out, frame.leading);
   }
   return out;
 }

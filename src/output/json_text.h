@@ -2,6 +2,7 @@
 // ISO-8859-1 characters, so that every byte of the log survives.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,28 @@ inline char* PutEight(char* out, uint32_t value) {
   return out + 8;
 }
 
+// Writes a value below 100 without its leading zero: a 2-byte move from
+// the pairs, the byte past a single digit scribbled on.
+inline char* PutUpToTwo(char* out, uint32_t value) {
+  std::memcpy(out, kDecimalPairs + 2 * value + (value < 10 ? 1 : 0), 2);
+  return out + (value < 10 ? 1 : 2);
+}
+
+// The digits of every value below 1000 without leading zeros, and their
+// count in the last byte.
+inline constexpr std::array<std::array<char, 4>, 1000> kSmallDecimals = [] {
+  std::array<std::array<char, 4>, 1000> texts{};
+  for (unsigned value = 0; value < 1000; ++value) {
+    std::array<char, 4>& text = texts[value];
+    const unsigned count = value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    for (unsigned i = 0, rest = value; i < count; ++i, rest /= 10) {
+      text[count - 1 - i] = static_cast<char>('0' + rest % 10);
+    }
+    text[3] = static_cast<char>(count);
+  }
+  return texts;
+}();
+
 }  // namespace json_digits
 
 // Writes a decimal integer; needs room for 20 characters, and may write on
@@ -71,6 +94,10 @@ inline char* PutJsonNumber(char* out, uint64_t value) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kEightDigits = 100000000;
     if (value < kEightDigits) return json_digits::PutUpToEight(out, static_cast<uint32_t>(value));
+    if (value < 100 * kEightDigits) {
+      out = json_digits::PutUpToTwo(out, static_cast<uint32_t>(value / kEightDigits));
+      return json_digits::PutEight(out, static_cast<uint32_t>(value % kEightDigits));
+    }
     if (value < kEightDigits * kEightDigits) {
       out = json_digits::PutUpToEight(out, static_cast<uint32_t>(value / kEightDigits));
       return json_digits::PutEight(out, static_cast<uint32_t>(value % kEightDigits));
@@ -102,6 +129,15 @@ inline char* PutJsonNumber(char* out, uint64_t value) {
     std::memcpy(out, start, size);
     return out + size;
   }
+}
+
+// Writes a decimal integer as PutJsonNumber does, in one 4-byte move when it
+// is below 1000: for a number that as a rule is (a record's leading word).
+inline char* PutMostlySmallNumber(char* out, uint64_t value) {
+  if (value >= 1000) return PutJsonNumber(out, value);
+  const std::array<char, 4>& text = json_digits::kSmallDecimals[value];
+  std::memcpy(out, text.data(), 4);
+  return out + text[3];
 }
 
 }  // namespace callsift
