@@ -110,6 +110,18 @@ char* JsonOutput::StartArgumentSpelt(const ArgDescriptor& descriptor, size_t mor
 }
 
 void JsonOutput::Names(const NameTable& table, uint32_t value) {
+  // The names of the same value in the same table, kept from before: one
+  // fixed copy.
+  const uint64_t key = reinterpret_cast<uintptr_t>(table.rows.data()) ^ uint64_t { value } << 8;
+  KeptNames& kept = kept_names_[(key * 0x9E3779B97F4A7C15u) >> (64 - 8)];
+  if (kept.size != 0 && kept.value == value && kept.rows == table.rows.data() &&
+      kept.row_count == table.rows.size() && kept.rule == table.rule) {
+    char* out = line_.Reserve(kept.text.size());
+    std::memcpy(out, kept.text.data(), kept.text.size());
+    line_.CommitTo(out + kept.size);
+    return;
+  }
+  const size_t start = line_.Line().size();
   line_.AppendText(",\"names\":[");
   bool first = true;
   ForEachName(table, value, [&](const NameRow& row) {
@@ -119,6 +131,15 @@ void JsonOutput::Names(const NameTable& table, uint32_t value) {
     line_.CommitTo(PutJsonString(out, row.name));
   });
   line_.AppendChar(']');
+  const std::string_view text = line_.Line().substr(start);
+  kept.size = 0;
+  if (text.size() > kept.text.size()) return;
+  std::memcpy(kept.text.data(), text.data(), text.size());
+  kept.rows = table.rows.data();
+  kept.row_count = table.rows.size();
+  kept.rule = table.rule;
+  kept.value = value;
+  kept.size = static_cast<uint8_t>(text.size());
 }
 
 void JsonOutput::Param(const ParamPrototype& param, uint64_t value) {

@@ -220,10 +220,23 @@ class JsonOutput {
   // The same, for a label or type too long to keep.
   char* StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more);
 
+  // The names of a value in a table as written, with the table and value
+  // they were written for; size 0 when none is kept. Name tables are
+  // constant for as long as an output lives.
+  struct KeptNames {
+    const NameRow* rows = nullptr;
+    size_t row_count = 0;
+    NameRule rule{};
+    uint32_t value = 0;
+    uint8_t size = 0;
+    std::array<char, 112> text;
+  };
+
   ReportLine& line_;
   const std::array<JsonCallText, kCallCount + 1>& dump_texts_ = DumpCallJson();
   const std::array<JsonCallText, kCallCount + 1>& call_texts_ = RecordCallJson();
   std::array<ArgumentKeys, 256> argument_keys_{};
+  std::array<KeptNames, 256> kept_names_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
