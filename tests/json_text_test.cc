@@ -61,6 +61,19 @@ TEST(JsonTextTest, EveryByteAtEveryPlaceOfAWordIsEscapedAsTheRuleSays) {
     }
   }
   EXPECT_EQ(Put(""), "\"\"");
+  // Runs of plain bytes between escapes of every kind, as in paths.
+  uint64_t mixed = 0x9E3779B97F4A7C15u;
+  const auto next = [&mixed] {
+    mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<size_t>(mixed >> 33);
+  };
+  for (int i = 0; i < 5000; ++i) {
+    std::string text(next() % 90, 'p');
+    for (char& c : text) {
+      if (next() % 6 == 0) c = "\\\"\n\x01\x7F\x80\xFF"[next() % 7];
+    }
+    ASSERT_EQ(Put(text), EscapedByteByByte(text)) << i;
+  }
 }
 
 TEST(JsonTextTest, NumbersAreDecimalAndStayWithinTheirRoom) {

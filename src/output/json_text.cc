@@ -84,45 +84,54 @@ size_t CopyPlainStart(char* out, const char* in, size_t size) {
   return at;
 }
 
+// Writes one byte that needs an escape (see NeedsEscape) and gives the end.
+char* PutEscaped(char* out, uint8_t byte) {
+  if (byte >= 0x80) {
+    out[0] = static_cast<char>(0xC0 | byte >> 6);
+    out[1] = static_cast<char>(0x80 | (byte & 0x3F));
+    return out + 2;
+  }
+  out[0] = '\\';
+  switch (byte) {
+    case '"':
+    case '\\':
+      out[1] = static_cast<char>(byte);
+      return out + 2;
+    case '\n':
+      out[1] = 'n';
+      return out + 2;
+    case '\r':
+      out[1] = 'r';
+      return out + 2;
+    case '\t':
+      out[1] = 't';
+      return out + 2;
+    default:
+      out[1] = 'u';
+      out[2] = '0';
+      out[3] = '0';
+      PutHexPair(out + 4, byte);
+      return out + 6;
+  }
+}
+
 }  // namespace
 
 char* PutJsonString(char* out, std::string_view text) {
   *out++ = '"';
-  // Labels, names and most paths need no escape: they are copied whole
-  // here, the others up to their first escape.
-  const size_t plain = CopyPlainStart(out, text.data(), text.size());
-  out += plain;
-  for (const char c : text.substr(plain)) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte >= 0x80) {
-      *out++ = static_cast<char>(0xC0 | byte >> 6);
-      *out++ = static_cast<char>(0x80 | (byte & 0x3F));
-    } else if (byte == '"' || byte == '\\') {
-      *out++ = '\\';
-      *out++ = c;
-    } else if (byte < 0x20) {
-      *out++ = '\\';
-      switch (byte) {
-        case '\n':
-          *out++ = 'n';
-          break;
-        case '\r':
-          *out++ = 'r';
-          break;
-        case '\t':
-          *out++ = 't';
-          break;
-        default:
-          out[0] = 'u';
-          out[1] = '0';
-          out[2] = '0';
-          PutHexPair(out + 3, byte);
-          out += 5;
-          break;
-      }
-    } else {
-      *out++ = c;
-    }
+  // Labels, names and most paths need no escape, and are copied whole; the
+  // others are copied in runs between their escapes (a path's backslashes).
+  const char* in = text.data();
+  size_t left = text.size();
+  for (;;) {
+    const size_t plain = CopyPlainStart(out, in, left);
+    out += plain;
+    in += plain;
+    left -= plain;
+    if (left == 0) break;
+    out = PutEscaped(out, static_cast<uint8_t>(*in));
+    ++in;
+    --left;
   }
   *out++ = '"';
   return out;
