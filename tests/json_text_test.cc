@@ -99,5 +99,20 @@ TEST(JsonTextTest, NumbersAreDecimalAndStayWithinTheirRoom) {
   }
 }
 
+TEST(JsonTextTest, TwoNumbersAtOnceHaveTheDigitsOfEach) {
+  // Every four-digit half in each place of each of the two values.
+  for (uint32_t half = 0; half < 10000; ++half) {
+    const uint32_t first = half * 10000 + (9999 - half);
+    const uint32_t second = (9999 - half) * 10000 + half;
+    const json_digits::DigitWordPair words = json_digits::EightDigitValuesOfTwo(first, second);
+    ASSERT_EQ(words.first, json_digits::EightDigitValues(first)) << first;
+    ASSERT_EQ(words.second, json_digits::EightDigitValues(second)) << second;
+  }
+  const json_digits::DigitWordPair edges = json_digits::EightDigitValuesOfTwo(0, 99999999);
+  char out[16];
+  EXPECT_EQ(std::string(out, json_digits::PutDigitWord(out, edges.first)), "0");
+  EXPECT_EQ(std::string(out, json_digits::PutDigitWord(out, edges.second)), "99999999");
+}
+
 }  // namespace
 }  // namespace callsift

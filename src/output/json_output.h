@@ -45,10 +45,21 @@ inline char* PutLiteral(char* out, std::string_view text) {
 inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   out = PutLiteral(out, "{\"offset\":");
   out = PutJsonNumber(out, frame.offset);
-  out = PutLiteral(out, ",\"word1\":");
-  out = PutJsonNumber(out, frame.word1);
-  out = PutLiteral(out, ",\"word2\":");
-  out = PutJsonNumber(out, frame.word2);
+  constexpr uint32_t kEightDigits = 100000000;
+  if (frame.word1 < kEightDigits && frame.word2 < kEightDigits) {
+    // As a rule: both header words' digits at once.
+    const json_digits::DigitWordPair words =
+        json_digits::EightDigitValuesOfTwo(frame.word1, frame.word2);
+    out = PutLiteral(out, ",\"word1\":");
+    out = json_digits::PutDigitWord(out, words.first);
+    out = PutLiteral(out, ",\"word2\":");
+    out = json_digits::PutDigitWord(out, words.second);
+  } else {
+    out = PutLiteral(out, ",\"word1\":");
+    out = PutJsonNumber(out, frame.word1);
+    out = PutLiteral(out, ",\"word2\":");
+    out = PutJsonNumber(out, frame.word2);
+  }
   if (frame.has_leading) {
     out = PutLiteral(out, ",\"leading\":");
     out = PutMostlySmallNumber(out, frame.leading);

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace callsift {
 
 // Room a JSON string of `size` bytes can take at most, quotes included.
@@ -44,16 +48,55 @@ inline uint64_t EightDigitValues(uint32_t value) {
 
 inline constexpr uint64_t kZeroes = 0x3030303030303030u;
 
-// Writes a value below 10^8 without its leading zeros (one digit for 0):
-// always an 8-byte store, the bytes past the digits are scribbled on.
-inline char* PutUpToEight(char* out, uint32_t value) {
-  const uint64_t digits = EightDigitValues(value);
+// Writes the digits of a word that EightDigitValues gave without their
+// leading zeros (one digit for 0): always an 8-byte store, the bytes past
+// the digits are scribbled on.
+inline char* PutDigitWord(char* out, uint64_t digits) {
   // The zero digits lead in memory, the low bytes of the word; a zero
   // value keeps its last digit.
   const int leading_zeros = std::countr_zero(digits | uint64_t{1} << 56) / 8;
   const uint64_t text = (digits + kZeroes) >> (8 * leading_zeros);
   std::memcpy(out, &text, 8);
   return out + 8 - leading_zeros;
+}
+
+// Writes a value below 10^8 without its leading zeros, as PutDigitWord.
+inline char* PutUpToEight(char* out, uint32_t value) {
+  return PutDigitWord(out, EightDigitValues(value));
+}
+
+// The digit words of two values below 10^8, as EightDigitValues gives each.
+struct DigitWordPair {
+  uint64_t first;
+  uint64_t second;
+};
+
+// Both digit words at once: in SSE2 the same splits run in the lanes of
+// one register, by 16-bit multiplications by reciprocals (exact for the
+// lanes' ranges).
+inline DigitWordPair EightDigitValuesOfTwo(uint32_t first, uint32_t second) {
+#if defined(__SSE2__)
+  const __m128i values = _mm_set_epi64x(second, first);
+  // Each value's four high and four low digits in 32-bit lanes.
+  const __m128i high = _mm_srli_epi64(_mm_mul_epu32(values, _mm_set1_epi32(0xD1B71759)), 45);
+  const __m128i low = _mm_sub_epi32(values, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  const __m128i quads = _mm_or_si128(high, _mm_slli_epi64(low, 32));
+  // Each four into two pairs, in 16-bit lanes: x / 100 is x * 5243 >> 19.
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quads, _mm_set1_epi16(5243)), 3);
+  const __m128i pairs = _mm_or_si128(
+      hundreds,
+      _mm_slli_epi32(_mm_sub_epi16(quads, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  // Each pair into two digits, in bytes: x / 10 is x * 6554 >> 16.
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i digits = _mm_or_si128(
+      tens, _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  DigitWordPair words;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&words.first), digits);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&words.second), _mm_unpackhi_epi64(digits, digits));
+  return words;
+#else
+  return {EightDigitValues(first), EightDigitValues(second)};
+#endif
 }
 
 // Writes a value below 10^8 as exactly eight digits.
