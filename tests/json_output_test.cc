@@ -2,18 +2,24 @@
 // schema in doc/ names, and carry everything the text report shows. A small
 // converter rebuilds the text report from the JSON alone and must match the
 // real one byte for byte.
+#include "output/json_output.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_log.h"
 #include "call_ordinals.h"
 #include "every_call_log.h"
 #include "json_test_support.h"
+#include "output/output_sink.h"
+#include "output/report_line.h"
 #include "output/verbose_string.h"
+#include "tables/value_tables.h"
 #include "test_support.h"
 
 namespace callsift {
@@ -268,6 +274,53 @@ TEST(JsonOutputTest, SmallRecordsShowEachRuleOfTheLines) {
     c.check(records);
     ExpectJsonRebuildsText(c.log.bytes(), true);
   }
+}
+
+TEST(JsonOutputTest, NamesWrittenAgainAreThoseOfTheirOwnTableAndValue) {
+  // Values of every named table, each many times more than the output keeps
+  // names for, written twice by one output (the second time, as far as it
+  // can, from what it kept) and once each by outputs that never saw another.
+  const NameTable* const tables[] = {&AccessFlagTable, &DispositionTable, &CreateOptionTable,
+                                     &ObjectFlagTable, &FileInformationClassTable};
+  std::vector<std::pair<const NameTable*, uint32_t>> cases;
+  for (const NameTable* table : tables) {
+    for (uint32_t i = 0; i < 300; ++i) {
+      uint32_t value = i % 64;
+      for (size_t row = 0; row < table->rows.size() && row < 32; ++row) {
+        if ((i >> (row % 9)) & 1) value |= table->rows[row].value;
+      }
+      cases.emplace_back(table, value);
+    }
+  }
+  const ArgDescriptor descriptor{"Flags", ArgAccessMask};
+  RecordFrame frame;
+  frame.name = "Test";
+  const auto write = [&](JsonOutput& json, const NameTable& table, uint32_t value) {
+    json.BeginRecord(frame);
+    json.Number(descriptor, value, 4);
+    json.Names(table, value);
+    ASSERT_TRUE(json.EndRecord());
+  };
+  StringSink kept_sink;
+  ReportLine kept_line(kept_sink);
+  JsonOutput kept(kept_line, false);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [table, value] : cases) write(kept, *table, value);
+  }
+  ASSERT_TRUE(kept.Finish());
+  std::string expected;
+  for (const auto& [table, value] : cases) {
+    StringSink sink;
+    ReportLine line(sink);
+    JsonOutput fresh(line, false);
+    write(fresh, *table, value);
+    ASSERT_TRUE(fresh.Finish());
+    expected += sink.text;
+  }
+  ASSERT_EQ(kept_sink.text.size(), 2 * expected.size());
+  EXPECT_EQ(kept_sink.text.substr(0, expected.size()), expected);
+  EXPECT_EQ(kept_sink.text.substr(expected.size()), expected);
+  EXPECT_NE(expected.find("\"names\":[\"FILE_"), std::string::npos);
 }
 
 TEST(JsonOutputTest, StringsOnlyKeepsEveryArgumentOfRecordsWithAString) {

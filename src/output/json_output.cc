@@ -1,5 +1,6 @@
 #include "output/json_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,16 +43,17 @@ std::string_view JsonTypeName(ArgType type) {
 
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
-  char* out = line_.Reserve(160 + JsonStringRoom(frame.name.size()));
+  char* out = line_.Reserve(kRecordStartRoom + std::max(sizeof(JsonCallText::text),
+                                                        48 + JsonStringRoom(frame.name.size())));
   out = PutRecordStart(out, frame);
   // The ordinal, the call and the opening of the list, in one copy when the
   // name is the catalogue's.
-  const std::string* call_text = frame.ordinal >= 1 && frame.ordinal <= kCallCount &&
-                                         LookUpCall(frame.ordinal).name.data() == frame.name.data()
-                                     ? &call_texts_[frame.ordinal]
-                                     : nullptr;
-  if (call_text) {
-    out = PutLiteral(out, *call_text);
+  const JsonCallText* call_text = frame.ordinal >= 1 && frame.ordinal <= kCallCount &&
+                                          LookUpCall(frame.ordinal).name.data() == frame.name.data()
+                                      ? &call_texts_[frame.ordinal]
+                                      : nullptr;
+  if (call_text && call_text->size != 0) {
+    out = PutCallText(out, *call_text);
   } else {
     out = PutLiteral(out, ",\"ordinal\":");
     out = PutJsonNumber(out, frame.ordinal);
@@ -64,17 +66,13 @@ void JsonOutput::BeginRecord(const RecordFrame& frame) {
   first_in_list_ = true;
 }
 
-const JsonOutput::ArgumentKeys& JsonOutput::KeysOf(const ArgDescriptor& descriptor) {
-  // Labels are looked up by where they lie and their type; a slot that
-  // holds another label is made again.
-  const uint64_t place = reinterpret_cast<uintptr_t>(descriptor.label.data()) ^ descriptor.type;
-  ArgumentKeys& keys = argument_keys_[(place * 0x9E3779B97F4A7C15u) >> 56];
+JsonOutput::ArgumentKeys& JsonOutput::MakeKeys(ArgumentKeys& keys,
+                                               const ArgDescriptor& descriptor) {
   const std::string_view label = descriptor.label;
-  // The same label in the same place, or (a table made while running may
-  // have been made anew) the same text.
+  // The same label made anew elsewhere (a table made while running): the
+  // same text.
   if (keys.size != 0 && keys.label_size == label.size() && keys.type == descriptor.type &&
-      (keys.label_place == label.data() ||
-       std::memcmp(keys.label.data(), label.data(), label.size()) == 0)) {
+      std::memcmp(keys.label.data(), label.data(), label.size()) == 0) {
     keys.label_place = label.data();
     return keys;
   }
@@ -97,15 +95,8 @@ const JsonOutput::ArgumentKeys& JsonOutput::KeysOf(const ArgDescriptor& descript
   return keys;
 }
 
-char* JsonOutput::StartArgument(const ArgDescriptor& descriptor, size_t more) {
+char* JsonOutput::StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more) {
   CloseArgument();
-  const ArgumentKeys& keys = KeysOf(descriptor);
-  if (keys.size != 0) {
-    char* out = line_.Reserve(1 + keys.size + more);
-    if (!first_in_list_) *out++ = ',';
-    first_in_list_ = false;
-    return PutLiteral(out, std::string_view(keys.text.data(), keys.size));
-  }
   const std::string_view type = JsonTypeName(descriptor.type);
   char* out = line_.Reserve(32 + JsonStringRoom(descriptor.label.size()) + type.size() + more);
   if (!first_in_list_) *out++ = ',';
@@ -118,15 +109,19 @@ char* JsonOutput::StartArgument(const ArgDescriptor& descriptor, size_t more) {
   return out;
 }
 
-void JsonOutput::Number(const ArgDescriptor& descriptor, uint32_t value, size_t /*width*/) {
-  char* out = StartArgument(descriptor, 30);
-  out = PutLiteral(out, ",\"value\":");
-  out = PutJsonNumber(out, value);
-  line_.CommitTo(out);
-  argument_open_ = true;
-}
-
 void JsonOutput::Names(const NameTable& table, uint32_t value) {
+  // The names of the same value in the same table, kept from before: one
+  // fixed copy.
+  const uint64_t key = reinterpret_cast<uintptr_t>(table.rows.data()) ^ uint64_t { value } << 8;
+  KeptNames& kept = kept_names_[(key * 0x9E3779B97F4A7C15u) >> (64 - 8)];
+  if (kept.size != 0 && kept.value == value && kept.rows == table.rows.data() &&
+      kept.row_count == table.rows.size() && kept.rule == table.rule) {
+    char* out = line_.Reserve(kept.text.size());
+    std::memcpy(out, kept.text.data(), kept.text.size());
+    line_.CommitTo(out + kept.size);
+    return;
+  }
+  const size_t start = line_.Line().size();
   line_.AppendText(",\"names\":[");
   bool first = true;
   ForEachName(table, value, [&](const NameRow& row) {
@@ -136,6 +131,15 @@ void JsonOutput::Names(const NameTable& table, uint32_t value) {
     line_.CommitTo(PutJsonString(out, row.name));
   });
   line_.AppendChar(']');
+  const std::string_view text = line_.Line().substr(start);
+  kept.size = 0;
+  if (text.size() > kept.text.size()) return;
+  std::memcpy(kept.text.data(), text.data(), text.size());
+  kept.rows = table.rows.data();
+  kept.row_count = table.rows.size();
+  kept.rule = table.rule;
+  kept.value = value;
+  kept.size = static_cast<uint8_t>(text.size());
 }
 
 void JsonOutput::Param(const ParamPrototype& param, uint64_t value) {
@@ -196,9 +200,22 @@ void JsonOutput::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> b
   line_.CommitTo(out);
 }
 
-const std::vector<std::string>& RecordCallJson() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> built(kCallCount + 1);
+namespace {
+
+// Keeps `text` as a call's padded text, unless it is too long to.
+JsonCallText KeptCallText(std::string_view text) {
+  JsonCallText kept;
+  if (text.size() > kept.text.size()) return kept;
+  std::memcpy(kept.text.data(), text.data(), text.size());
+  kept.size = static_cast<uint8_t>(text.size());
+  return kept;
+}
+
+}  // namespace
+
+const std::array<JsonCallText, kCallCount + 1>& RecordCallJson() {
+  static const std::array<JsonCallText, kCallCount + 1> texts = [] {
+    std::array<JsonCallText, kCallCount + 1> built{};
     for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
       const CallEntry& call = LookUpCall(ordinal);
       std::string text(48 + JsonStringRoom(call.name.size()), '\0');
@@ -208,17 +225,16 @@ const std::vector<std::string>& RecordCallJson() {
       out = PutLiteral(out, ",\"call\":");
       out = PutJsonString(out, call.name);
       out = PutLiteral(out, ",\"args\":[");
-      text.resize(static_cast<size_t>(out - text.data()));
-      built[ordinal] = std::move(text);
+      built[ordinal] = KeptCallText({text.data(), static_cast<size_t>(out - text.data())});
     }
     return built;
   }();
   return texts;
 }
 
-const std::vector<std::string>& DumpCallJson() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> built(kCallCount + 1);
+const std::array<JsonCallText, kCallCount + 1>& DumpCallJson() {
+  static const std::array<JsonCallText, kCallCount + 1> texts = [] {
+    std::array<JsonCallText, kCallCount + 1> built{};
     for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
       if (!ShapeOfCall(ordinal).one_raw_dump) continue;
       const CallEntry& call = LookUpCall(ordinal);
@@ -233,8 +249,7 @@ const std::vector<std::string>& DumpCallJson() {
       out = PutLiteral(out, ",\"args\":[{\"label\":");
       out = PutJsonString(out, dump.label);
       out = PutLiteral(out, ",\"type\":\"raw\",\"hex\":\"");
-      text.resize(static_cast<size_t>(out - text.data()));
-      built[ordinal] = std::move(text);
+      built[ordinal] = KeptCallText({text.data(), static_cast<size_t>(out - text.data())});
     }
     return built;
   }();

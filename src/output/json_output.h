@@ -26,6 +26,7 @@
 #include "output/hex_text.h"
 #include "output/json_text.h"
 #include "output/report_line.h"
+#include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
 #include "tables/verbose_names.h"
 
@@ -44,28 +45,63 @@ inline char* PutLiteral(char* out, std::string_view text) {
 inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   out = PutLiteral(out, "{\"offset\":");
   out = PutJsonNumber(out, frame.offset);
-  out = PutLiteral(out, ",\"word1\":");
-  out = PutJsonNumber(out, frame.word1);
-  out = PutLiteral(out, ",\"word2\":");
-  out = PutJsonNumber(out, frame.word2);
+  constexpr uint32_t kEightDigits = 100000000;
+  if (frame.word1 < kEightDigits && frame.word2 < kEightDigits) {
+    // As a rule: both header words' digits at once.
+    const json_digits::DigitWordPair words =
+        json_digits::EightDigitValuesOfTwo(frame.word1, frame.word2);
+    out = PutLiteral(out, ",\"word1\":");
+    out = json_digits::PutDigitWord(out, words.first);
+    out = PutLiteral(out, ",\"word2\":");
+    out = json_digits::PutDigitWord(out, words.second);
+  } else {
+    out = PutLiteral(out, ",\"word1\":");
+    out = PutJsonNumber(out, frame.word1);
+    out = PutLiteral(out, ",\"word2\":");
+    out = PutJsonNumber(out, frame.word2);
+  }
   if (frame.has_leading) {
     out = PutLiteral(out, ",\"leading\":");
-    out = PutJsonNumber(out, frame.leading);
+    out = PutMostlySmallNumber(out, frame.leading);
   }
   return out;
 }
 
+// A piece of a record's line made once for each call, padded so that it is
+// copied in one fixed move; the padding lands where the line goes on, and is
+// overwritten by what follows.
+struct JsonCallText {
+  std::array<char, 128> text{};
+  uint8_t size = 0;  // 0: none, or too long to keep
+};
+
+// Copies a call's text in one fixed move and gives the end of its
+// characters. Needs room for the whole padded text.
+inline char* PutCallText(char* out, const JsonCallText& call) {
+  std::memcpy(out, call.text.data(), call.text.size());
+  return out + call.size;
+}
+
 // Of each call: its line from the ordinal to the opening of its list.
-const std::vector<std::string>& RecordCallJson();
+const std::array<JsonCallText, kCallCount + 1>& RecordCallJson();
 
 // Of each call whose list is one raw dump: its line from the ordinal to the
 // opening quote of the dump's digits. Empty for the other calls.
-const std::vector<std::string>& DumpCallJson();
+const std::array<JsonCallText, kCallCount + 1>& DumpCallJson();
+
+// The most a record's line takes up to its ordinal: the keys and four
+// numbers of 20 characters.
+inline constexpr size_t kRecordStartRoom = 40 + 4 * 20;
 
 // Argument bytes of a record whose line is written in one piece.
 inline constexpr size_t kShortJsonDump = 32;
 static_assert(kShortJsonDump % 16 == 0 && kShortJsonDump <= kReadSlack);
 static_assert(2 * kShortJsonDump <= ReportLine::kScribbleRoom);
+// The longest line written in one piece fits in the room beyond the flush
+// point.
+static_assert(kRecordStartRoom + sizeof(JsonCallText::text) + 2 * kShortJsonDump + 5 +
+                  ReportLine::kScribbleRoom <=
+              ReportLine::kLineStartCapacity);
 
 class JsonOutput {
  public:
@@ -73,7 +109,12 @@ class JsonOutput {
   JsonOutput(ReportLine& line, bool strings_only) : line_(line), strings_only_(strings_only) {}
 
   void BeginRecord(const RecordFrame& frame);
-  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
+  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t /*width*/) {
+    char* out = StartArgument(descriptor, 30);
+    out = PutLiteral(out, ",\"value\":");
+    line_.CommitTo(PutJsonNumber(out, value));
+    argument_open_ = true;
+  }
   void Param(const ParamPrototype& param, uint64_t value);
   void VerboseNames(const VerboseNameTable& table, uint64_t value);
   void Names(const NameTable& table, uint32_t value);
@@ -111,12 +152,12 @@ class JsonOutput {
   }
 
   bool RawDumpRecord(const RecordFrame& frame, std::span<const uint8_t> args) {
-    const std::string& text = dump_texts_[frame.ordinal];
-    if (run_out_ >= line_.FlushPoint() || text.empty() || args.size() > kShortJsonDump) {
+    const JsonCallText& call = dump_texts_[frame.ordinal];
+    if (run_out_ >= line_.FlushPoint() || call.size == 0 || args.size() > kShortJsonDump) {
       return false;
     }
     char* out = PutRecordStart(run_out_, frame);
-    out = PutLiteral(out, text);
+    out = PutCallText(out, call);
 #if defined(__SSE2__)
     // Always the digits of kShortJsonDump bytes, read on into the run's
     // slack; the close and the next line overwrite what lies past the dump.
@@ -142,10 +183,6 @@ class JsonOutput {
     if (argument_open_) line_.AppendChar('}');
     argument_open_ = false;
   }
-  // Closes the argument before and writes the comma and the new one's
-  // label and type.
-  char* StartArgument(const ArgDescriptor& descriptor, size_t more);
-
   // An argument's opening, label and type, kept with the label and type it
   // was made from; size 0 when not kept.
   struct ArgumentKeys {
@@ -156,14 +193,61 @@ class JsonOutput {
     uint8_t size = 0;
     std::array<char, 112> text;
   };
+
   // The kept opening of `descriptor`, made when missing (size 0 when it is
-  // too long to keep).
-  const ArgumentKeys& KeysOf(const ArgDescriptor& descriptor);
+  // too long to keep). Labels are looked up by where they lie and their
+  // type; a slot that holds another label is made again.
+  ArgumentKeys& KeysOf(const ArgDescriptor& descriptor) {
+    const uint64_t place = reinterpret_cast<uintptr_t>(descriptor.label.data()) ^ descriptor.type;
+    ArgumentKeys& keys = argument_keys_[(place * 0x9E3779B97F4A7C15u) >> 56];
+    if (keys.label_place == descriptor.label.data() && keys.size != 0 &&
+        keys.label_size == descriptor.label.size() && keys.type == descriptor.type) {
+      return keys;
+    }
+    return MakeKeys(keys, descriptor);
+  }
+  ArgumentKeys& MakeKeys(ArgumentKeys& keys, const ArgDescriptor& descriptor);
+
+  // Closes the argument before and writes the comma and the new one's
+  // label and type; gives where the argument goes on, with room for `more`
+  // characters.
+  [[gnu::always_inline]] char* StartArgument(const ArgDescriptor& descriptor, size_t more) {
+    const ArgumentKeys& keys = KeysOf(descriptor);
+    if (keys.size == 0) return StartArgumentSpelt(descriptor, more);
+    char* out = line_.Reserve(2 + keys.text.size() + more);
+    // The close of an argument left open and the comma after the first
+    // argument, each kept or overwritten with no branch; then the kept
+    // opening in fixed moves, most of them in the first 64 bytes.
+    *out = '}';
+    out += argument_open_ ? 1 : 0;
+    *out = ',';
+    out += first_in_list_ ? 0 : 1;
+    argument_open_ = false;
+    first_in_list_ = false;
+    std::memcpy(out, keys.text.data(), 64);
+    if (keys.size > 64) std::memcpy(out + 64, keys.text.data() + 64, keys.text.size() - 64);
+    return out + keys.size;
+  }
+  // The same, for a label or type too long to keep.
+  char* StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more);
+
+  // The names of a value in a table as written, with the table and value
+  // they were written for; size 0 when none is kept. Name tables are
+  // constant for as long as an output lives.
+  struct KeptNames {
+    const NameRow* rows = nullptr;
+    size_t row_count = 0;
+    NameRule rule{};
+    uint32_t value = 0;
+    uint8_t size = 0;
+    std::array<char, 112> text;
+  };
 
   ReportLine& line_;
-  const std::vector<std::string>& dump_texts_ = DumpCallJson();
-  const std::vector<std::string>& call_texts_ = RecordCallJson();
+  const std::array<JsonCallText, kCallCount + 1>& dump_texts_ = DumpCallJson();
+  const std::array<JsonCallText, kCallCount + 1>& call_texts_ = RecordCallJson();
   std::array<ArgumentKeys, 256> argument_keys_{};
+  std::array<KeptNames, 256> kept_names_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
