@@ -160,10 +160,9 @@ std::string RecordPrinter::Line(const DiffRecord& record, const std::vector<ArgP
 }
 
 std::string RecordPrinter::Json(const DiffRecord& record) {
-  JsonOutput json(line_, false);
-  json.BeginRecord(FrameOf(record));
-  JsonArgs(line_, json, record.args);
-  json.EndRecord();
+  json_.BeginRecord(FrameOf(record));
+  JsonArgs(line_, json_, record.args);
+  json_.EndRecord();
   line_.Flush();
   return TakeLine(sink_);
 }

@@ -11,6 +11,7 @@
 
 #include "diff/diff_record.h"
 #include "diff/record_key.h"
+#include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
 
@@ -38,6 +39,8 @@ class RecordPrinter {
  private:
   StringSink sink_;
   ReportLine line_;
+  // Kept from record to record, with the names it has written.
+  JsonOutput json_{line_, false};
   bool escape_controls_;
 };
 
