@@ -7,10 +7,12 @@
 namespace callsift {
 
 LogReader::LogReader(ByteSource& source, size_t block_size)
-    : source_(source), block_(new uint8_t[block_size + kRunSlack]), block_size_(block_size) {
+    : source_(source),
+      block_memory_(TakeLargeMemory(block_size + kRunSlack)),
+      block_(static_cast<uint8_t*>(block_memory_.data())),
+      block_size_(block_size) {
   // The slack behind the held bytes is kept zeroed, so that reads past a run
-  // see set values; the rest of the block is written by reads before use.
-  std::memset(block_.get(), 0, kRunSlack);
+  // see set values; the memory comes zeroed.
 }
 
 LogReader::~LogReader() = default;
@@ -37,10 +39,9 @@ bool LogReader::Refill() {
   consumed_before_ += end_;
   position_ = 0;
   end_ = 0;
-  const ptrdiff_t got =
-      read_ahead_ ? read_ahead_->Next(block_) : source_.Read(block_.get(), block_size_);
+  const ptrdiff_t got = read_ahead_ ? read_ahead_->Next(block_) : source_.Read(block_, block_size_);
   end_ = got > 0 ? static_cast<size_t>(got) : 0;
-  std::memset(block_.get() + end_, 0, kRunSlack);
+  std::memset(block_ + end_, 0, kRunSlack);
   if (got > 0) return true;
   refill_status_ = got == 0                        ? ReadStatus::kEnded
                    : got == ByteSource::kNoDataYet ? ReadStatus::kNoDataYet
@@ -59,7 +60,7 @@ WordRead LogReader::SplitWord() {
 
 ReadStatus LogReader::CopyBytes(uint32_t count, std::vector<uint8_t>& out) {
   if (end_ - position_ >= count) {
-    const uint8_t* from = block_.get() + position_;
+    const uint8_t* from = block_ + position_;
     out.assign(from, from + count);
     position_ += count;
     return ReadStatus::kOk;
@@ -69,7 +70,7 @@ ReadStatus LogReader::CopyBytes(uint32_t count, std::vector<uint8_t>& out) {
   while (left > 0) {
     if (position_ == end_ && !Refill()) return ShortStatus(left < count);
     const size_t take = std::min(left, end_ - position_);
-    const uint8_t* from = block_.get() + position_;
+    const uint8_t* from = block_ + position_;
     out.insert(out.end(), from, from + take);
     position_ += take;
     left -= take;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decode/byte_source.h"
+#include "decode/large_memory.h"
 #include "decode/le_words.h"
 #include "decode/read_ahead.h"
 
@@ -84,7 +85,7 @@ class LogReader {
   // the bytes that were there are used up.
   WordRead Word() {
     if (end_ - position_ < 4) return SplitWord();
-    const uint32_t value = LoadLe32(block_.get() + position_);
+    const uint32_t value = LoadLe32(block_ + position_);
     position_ += 4;
     return {value, ReadStatus::kOk};
   }
@@ -101,7 +102,7 @@ class LogReader {
     const size_t held = end_ - position_;
     if (lasting == Lasting::kUntilNextRead) {
       if (held >= count) {
-        const std::span<const uint8_t> bytes{block_.get() + position_, count};
+        const std::span<const uint8_t> bytes{block_ + position_, count};
         position_ += count;
         return {bytes, ReadStatus::kOk};
       }
@@ -115,9 +116,9 @@ class LogReader {
     // nothing.
     if (count <= N && held >= count) {
       if (N <= kReadSlack || held >= N) {
-        std::memcpy(room.short_copy, block_.get() + position_, N);
+        std::memcpy(room.short_copy, block_ + position_, N);
       } else {
-        std::memcpy(room.short_copy, block_.get() + position_, count);
+        std::memcpy(room.short_copy, block_ + position_, count);
       }
       position_ += count;
       return {{room.short_copy, count}, ReadStatus::kOk};
@@ -134,7 +135,7 @@ class LogReader {
   // of records handed over whole): the bytes that the buffer holds from the
   // next unread one on, followed by kReadSlack readable bytes; PassHeld then
   // passes over those used.
-  std::span<const uint8_t> Held() const { return {block_.get() + position_, end_ - position_}; }
+  std::span<const uint8_t> Held() const { return {block_ + position_, end_ - position_}; }
   void PassHeld(size_t count) { position_ += count; }
 
   // Reads the rest of the log; gives how many bytes that was, and sets
@@ -161,7 +162,8 @@ class LogReader {
 
   ByteSource& source_;
   std::unique_ptr<BlockReadAhead> read_ahead_;
-  std::unique_ptr<uint8_t[]> block_;
+  LargeMemory block_memory_;
+  uint8_t* block_;  // in block_memory_, or a block read ahead
   size_t block_size_;
   size_t position_ = 0;           // next unread byte in block_
   size_t end_ = 0;                // bytes held in block_

@@ -6,25 +6,26 @@
 namespace callsift {
 
 BlockReadAhead::BlockReadAhead(ByteSource& source, size_t block_size, size_t slack)
-    : source_(source), block_size_(block_size) {
-  for (size_t i = 0; i < kBlocksAhead; ++i) {
-    spare_.emplace_back(new uint8_t[block_size + slack]);
-  }
+    : source_(source),
+      block_size_(block_size),
+      spare_memory_(TakeLargeMemory(kBlocksAhead * (block_size + slack))) {
+  auto* const blocks = static_cast<uint8_t*>(spare_memory_.data());
+  for (size_t i = 0; i < kBlocksAhead; ++i) spare_.push_back(blocks + i * (block_size + slack));
 }
 
 void BlockReadAhead::ReadBlocks() {
   for (;;) {
-    std::unique_ptr<uint8_t[]> block;
+    uint8_t* block = nullptr;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_ || !spare_.empty(); });
       if (stopping_) return;
-      block = std::move(spare_.back());
+      block = spare_.back();
       spare_.pop_back();
     }
-    const ptrdiff_t got = source_.Read(block.get(), block_size_);
+    const ptrdiff_t got = source_.Read(block, block_size_);
     std::lock_guard lock(mutex_);
-    filled_.push_back({std::move(block), got});
+    filled_.push_back({block, got});
     changed_.notify_all();
     if (got <= 0) {
       // The end of the source, or an error: nothing more is read.
@@ -35,7 +36,7 @@ void BlockReadAhead::ReadBlocks() {
   }
 }
 
-ptrdiff_t BlockReadAhead::Next(std::unique_ptr<uint8_t[]>& block) {
+ptrdiff_t BlockReadAhead::Next(uint8_t*& block) {
   std::unique_lock lock(mutex_);
   if (!thread_.joinable() && !stopping_ && !last_read_) {
     try {
@@ -50,15 +51,15 @@ ptrdiff_t BlockReadAhead::Next(std::unique_ptr<uint8_t[]>& block) {
     if (last_read_) return last_got_;
     // Stopped: the thread reads no more, and the source is read here.
     lock.unlock();
-    return source_.Read(block.get(), block_size_);
+    return source_.Read(block, block_size_);
   }
-  Filled next = std::move(filled_.front());
+  const Filled next = filled_.front();
   filled_.pop_front();
   // The block of a read that gave nothing holds nothing; the caller keeps
   // its own.
   if (next.got <= 0) return next.got;
-  spare_.push_back(std::move(block));
-  block = std::move(next.block);
+  spare_.push_back(block);
+  block = next.block;
   changed_.notify_all();
   return next.got;
 }

@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "decode/byte_source.h"
+#include "decode/large_memory.h"
 
 namespace callsift {
 
@@ -34,7 +34,7 @@ class BlockReadAhead {
   // Takes `block` back and puts the next block read in its place; gives
   // what the source's Read gave for it. Once a read gave 0 or an error,
   // every later call gives that again and leaves `block` as it is.
-  ptrdiff_t Next(std::unique_ptr<uint8_t[]>& block);
+  ptrdiff_t Next(uint8_t*& block);
 
   // Waits for the read in progress, if any, and starts no other on the
   // thread: Next hands out the blocks already read, then reads the source
@@ -43,7 +43,7 @@ class BlockReadAhead {
 
  private:
   struct Filled {
-    std::unique_ptr<uint8_t[]> block;
+    uint8_t* block;
     ptrdiff_t got;
   };
   void ReadBlocks();
@@ -52,8 +52,9 @@ class BlockReadAhead {
   const size_t block_size_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // empty blocks for the thread
-  std::deque<Filled> filled_;                      // in the source's order
+  LargeMemory spare_memory_;     // the blocks that the reader started without
+  std::vector<uint8_t*> spare_;  // empty blocks for the thread
+  std::deque<Filled> filled_;    // in the source's order
   bool stopping_ = false;
   bool last_read_ = false;  // the thread's last read is in filled_ or was taken
   ptrdiff_t last_got_ = 0;  // what the last read gave, once last_read_

@@ -80,7 +80,7 @@ void StringTable::TakeListedMemory() {
   while (slots < 2 * limits_.max_strings) slots *= 2;
   const size_t slot_bytes = slots * sizeof(Slot);
   const size_t entry_bytes = limits_.max_strings * sizeof(Entry);
-  listed_memory_ = TableMemory(slot_bytes + entry_bytes + limits_.max_text_bytes);
+  listed_memory_ = LargeMemory(slot_bytes + entry_bytes + limits_.max_text_bytes);
   if (listed_memory_.data() == nullptr) throw std::bad_alloc();
   char* const memory = static_cast<char*>(listed_memory_.data());
   // The slots start empty; entries and text are made as strings come.
@@ -98,7 +98,7 @@ bool StringTable::NoteUnlisted(uint64_t hash) {
   if (unlisted_slot_count_ == 0) {
     size_t slots = 1024;
     while (slots < 2 * limits_.max_unlisted_tracked) slots *= 2;
-    unlisted_memory_ = TableMemory(slots * sizeof(uint64_t));
+    unlisted_memory_ = LargeMemory(slots * sizeof(uint64_t));
     if (unlisted_memory_.data() == nullptr) throw std::bad_alloc();
     unlisted_seen_ = static_cast<uint64_t*>(unlisted_memory_.data());
     unlisted_slot_count_ = slots;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/table_memory.h"
+#include "decode/large_memory.h"
 
 namespace callsift {
 
@@ -83,7 +83,7 @@ class StringTable {
   // The slots, entries and text of the listed strings share one piece of
   // table memory, taken when the first string comes; all of it is reserved,
   // and only what is used is touched.
-  TableMemory listed_memory_;
+  LargeMemory listed_memory_;
   Slot* slots_ = nullptr;
   size_t slot_count_ = 0;  // a power of two, or 0 before the first string
   Entry* entries_ = nullptr;
@@ -92,7 +92,7 @@ class StringTable {
   size_t text_size_ = 0;
   // Fingerprints of the unlisted strings, open addressing, 0 for empty;
   // taken when the table is first full.
-  TableMemory unlisted_memory_;
+  LargeMemory unlisted_memory_;
   uint64_t* unlisted_seen_ = nullptr;
   size_t unlisted_slot_count_ = 0;
   uint64_t unlisted_ = 0;

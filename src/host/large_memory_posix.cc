@@ -1,11 +1,11 @@
-// Table memory on Linux and other POSIX systems: an anonymous mapping, on
+// Large memory on Linux and other POSIX systems: an anonymous mapping, on
 // Linux aligned to and advised for transparent huge pages.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 
-#include "output/table_memory.h"
+#include "decode/large_memory.h"
 
 namespace callsift {
 
@@ -17,10 +17,10 @@ constexpr size_t kLargePage = size_t{2} << 20;
 
 }  // namespace
 
-TableMemory::TableMemory(size_t bytes) {
+LargeMemory::LargeMemory(size_t bytes) {
   if (bytes == 0) return;
   // Rounded up to whole large pages, and mapped with one large page to
-  // spare, so that the table can start on a large page's boundary.
+  // spare, so that the memory can start on a large page's boundary.
   const size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
   const size_t mapped = size + kLargePage;
   if (size < bytes || mapped < size) return;
@@ -40,7 +40,7 @@ TableMemory::TableMemory(size_t bytes) {
 #endif
 }
 
-TableMemory::~TableMemory() {
+LargeMemory::~LargeMemory() {
   if (data_ != nullptr) munmap(data_, size_);
 }
 

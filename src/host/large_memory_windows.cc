@@ -1,18 +1,18 @@
-// Table memory on Windows: committed pages of their own, zeroed by the
+// Large memory on Windows: committed pages of their own, zeroed by the
 // system. Large pages need a privilege that callsift does not ask for.
 #include <windows.h>
 
-#include "output/table_memory.h"
+#include "decode/large_memory.h"
 
 namespace callsift {
 
-TableMemory::TableMemory(size_t bytes) {
+LargeMemory::LargeMemory(size_t bytes) {
   if (bytes == 0) return;
   data_ = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (data_ != nullptr) size_ = bytes;
 }
 
-TableMemory::~TableMemory() {
+LargeMemory::~LargeMemory() {
   if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
 }
 
