@@ -18,12 +18,14 @@ ThreadedSink::~ThreadedSink() {
 
 bool ThreadedSink::Write(const char* data, size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
-  job_done_.wait(lock, [this] { return Idle(); });
+  WaitUntil(lock, [this] { return Idle(); });
   if (failed_) return false;
-  // The writer thread is idle, and only this caller could give it work.
+  // Nothing is being written, and only this caller could hand over more.
+  writing_ = true;
   lock.unlock();
   const bool written = inner_.Write(data, size);
   lock.lock();
+  writing_ = false;
   if (!written) {
     failed_ = true;
     error_ = inner_.error();
@@ -40,7 +42,7 @@ OutputBlock ThreadedSink::SpareBlock(size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
   // With every block out, wait until two are written.
   if (spare_.empty() && InFlight() >= kBlocksOut) {
-    job_done_.wait(lock, [this] { return InFlight() + kFreeToGoOn <= kBlocksOut; });
+    WaitUntil(lock, [this] { return InFlight() + kFreeToGoOn <= kBlocksOut; });
   }
   OutputBlock block;
   if (!spare_.empty()) {
@@ -83,15 +85,35 @@ bool ThreadedSink::HandOver(OutputBlock block, size_t begin, size_t end) {
 
 bool ThreadedSink::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  job_done_.wait(lock, [this] { return Idle(); });
+  WaitUntil(lock, [this] { return Idle(); });
   return !failed_;
+}
+
+template <typename Done>
+void ThreadedSink::WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  while (!done()) {
+    if (!writing_ && !jobs_.empty()) {
+      // The writer thread has not come to the block waiting first: where it
+      // gets no processor of its own, this thread writes the block itself.
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      WriteJob(job, lock);
+      job_ready_.notify_one();
+    } else {
+      job_done_.wait(lock);
+    }
+  }
 }
 
 void ThreadedSink::WriteJobs() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    job_ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
-    if (jobs_.empty()) return;
+    // One write at a time: the filler may be writing a block itself.
+    job_ready_.wait(lock, [this] { return (!jobs_.empty() && !writing_) || stopping_; });
+    if (jobs_.empty() || writing_) {
+      if (stopping_) return;
+      continue;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     WriteJob(job, lock);

@@ -18,7 +18,9 @@ namespace callsift {
 // block. At most kBlocksOut blocks are out at once: the one being filled,
 // one being written and one waiting. A filler that runs ahead waits until
 // two blocks are free, rather than for each one, so that the two threads
-// wake each other less often. A failed write ends the writing: the
+// wake each other less often; while it waits for a block that the writer
+// thread has not taken up, as when that thread gets no processor, it writes
+// the block itself. A failed write ends the writing: the
 // blocks after it are dropped unwritten, and every later call reports the
 // failure. The destructor writes what was handed over and ends the thread.
 // Where no thread can be started, the blocks are written at once.
@@ -50,6 +52,10 @@ class ThreadedSink final : public BlockSink {
   };
 
   void WriteJobs();
+  // Waits until `done` holds, writing the next block itself while the
+  // writer thread has not taken it up.
+  template <typename Done>
+  void WaitUntil(std::unique_lock<std::mutex>& lock, Done done);
   // Writes through the inner sink and notes a failure; the lock is held
   // while no other write can run, and is let go during the write.
   void WriteJob(Job& job, std::unique_lock<std::mutex>& lock);
