@@ -152,8 +152,11 @@ TEST(ThreadedSinkTest, KeepsAtMostThreeBlocksOutWhileTheWriterIsStuck) {
       block = threaded.SpareBlock(kBlockSize);
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  // One block in the stuck write and two waiting; the filler waits too.
+  // One block in the stuck write and two waiting; then the filler waits too.
+  for (int waited = 0; handed < 3 && waited < 5000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(handed, 3);
   inner.LetGo();
   filler.join();

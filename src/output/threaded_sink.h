@@ -20,10 +20,10 @@ namespace callsift {
 // two blocks are free, rather than for each one, so that the two threads
 // wake each other less often; while it waits for a block that the writer
 // thread has not taken up, as when that thread gets no processor, it writes
-// the block itself. A failed write ends the writing: the
-// blocks after it are dropped unwritten, and every later call reports the
-// failure. The destructor writes what was handed over and ends the thread.
-// Where no thread can be started, the blocks are written at once.
+// the block itself. A failed write ends the writing: the blocks after it are
+// dropped unwritten, and every later call reports the failure. The
+// destructor writes what was handed over and ends the thread. Where no
+// thread can be started, the blocks are written at once.
 class ThreadedSink final : public BlockSink {
  public:
   static constexpr size_t kBlocksOut = 3;
