@@ -17,6 +17,7 @@
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"
+#include "output/threaded_sink.h"
 
 namespace callsift {
 
@@ -146,6 +147,19 @@ bool ReportGoesToAFile(const OutputSink& out, bool into_output_file) {
   if (&out != &StandardOutput()) return false;
   const StreamTarget target = TargetOf(HostStream::kOutput);
   return target == StreamTarget::kFile || target == StreamTarget::kNullDevice;
+}
+
+// Whether the report's lines are built on one thread while another writes
+// them: only where a write costs time of its own, into a file or a pipe, and
+// for the reports that write much. Writes to the null device cost nothing,
+// and a terminal shows no more than its reader reads. A summary is written
+// once, at the end.
+bool WritesOnAThread(OutputKind kind, const OutputSink& out, bool into_output_file) {
+  if (kind != OutputKind::kText && kind != OutputKind::kJson) return false;
+  if (into_output_file) return true;
+  if (&out != &StandardOutput()) return false;
+  const StreamTarget target = TargetOf(HostStream::kOutput);
+  return target == StreamTarget::kFile || target == StreamTarget::kOther;
 }
 
 ReportSettings SettingsOf(const RunOptions& options) {
@@ -279,6 +293,9 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   OutputSink& out = output_file ? *output_file : standard_out;
 
   ReportSettings settings = SettingsOf(options);
+  std::optional<ThreadedSink> threaded;
+  if (WritesOnAThread(settings.kind, out, output_file != nullptr)) threaded.emplace(out);
+  OutputSink& report_out = threaded ? static_cast<OutputSink&>(*threaded) : out;
   settings.text.line_end = kTextLineEnd;
   // On a terminal, control bytes in strings could drive the terminal itself.
   const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
@@ -324,7 +341,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     };
   }
 
-  const RunEnd end = RunReport(log, out, settings);
+  const RunEnd end = RunReport(log, report_out, settings);
   log.StopReadingAhead();
   if (progress) progress->Clear();
   // Ctrl-C ends a followed log as its end would, with everything complete
@@ -354,8 +371,9 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
   const std::string what =
       options.output_path.empty() ? std::string("the report") : Quoted(options.output_path);
-  WriteMessage(err, "cannot write " + what + ": " +
-                        (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+  WriteMessage(err,
+               "cannot write " + what + ": " +
+                   (report_out.error() != 0 ? std::strerror(report_out.error()) : "write failed"));
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace callsift {
@@ -14,6 +15,34 @@ class OutputSink {
   virtual bool Write(const char* data, size_t size) = 0;
   // The errno of the first failed write, 0 when none failed or none is known.
   virtual int error() const { return 0; }
+};
+
+// A block of report text that changes hands whole: the one who fills it
+// passes it to a sink that writes it later, and takes a spare one to go on.
+struct OutputBlock {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;  // bytes allocated
+};
+
+// A sink that writes on its own time. Instead of copying the bytes given to
+// Write, it takes the blocks they lie in, writes them in the order handed
+// over, and hands out spare blocks, so that a writer can fill the next block
+// while the last one is still being written. Write still writes at once,
+// after everything handed over.
+class BlockSink : public OutputSink {
+ public:
+  // A block of at least `size` bytes to fill, for handing over later. May
+  // wait until blocks handed over earlier are written, so that only a few
+  // blocks are ever out at once: hand over the full block first.
+  virtual OutputBlock SpareBlock(size_t size) = 0;
+  // Takes `block`, whose bytes from `begin` up to `end` are written after
+  // everything handed over before. False when a write failed, this one or
+  // an earlier one that was seen by now; after a failure nothing more is
+  // written.
+  virtual bool HandOver(OutputBlock block, size_t begin, size_t end) = 0;
+  // Waits until every block handed over is written. False when a write
+  // failed.
+  virtual bool Drain() = 0;
 };
 
 class StringSink : public OutputSink {

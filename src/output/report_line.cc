@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace callsift {
 
@@ -10,9 +11,40 @@ constexpr size_t kStartCapacity = ReportLine::kFlushSize + ReportLine::kLineStar
 }  // namespace
 
 ReportLine::ReportLine(OutputSink& sink)
-    : sink_(sink), data_(new char[kStartCapacity + kScribbleRoom]), capacity_(kStartCapacity) {}
+    : sink_(sink),
+      blocks_(dynamic_cast<BlockSink*>(&sink)),
+      data_(new char[kStartCapacity + kScribbleRoom]),
+      capacity_(kStartCapacity) {}
 
 bool ReportLine::Flush() {
+  PassOn();
+  if (blocks_ != nullptr && !sink_failed_ && !blocks_->Drain()) sink_failed_ = true;
+  return !sink_failed_;
+}
+
+bool ReportLine::HandOverBuffer(BlockSink& blocks) {
+  // The buffer changes hands first, so that the sink never waits for it; a
+  // line under construction, which a flush in the middle of a record leaves,
+  // is held aside meanwhile.
+  const size_t pending = size_ - committed_;
+  const std::string held(data_.get() + committed_, pending);
+  sink_failed_ = !blocks.HandOver(OutputBlock{std::move(data_), capacity_ + kScribbleRoom},
+                                  written_, committed_);
+  OutputBlock spare =
+      blocks.SpareBlock(std::max(kStartCapacity, pending + kLineStartCapacity) + kScribbleRoom);
+  data_ = std::move(spare.data);
+  capacity_ = spare.size - kScribbleRoom;
+  std::memcpy(data_.get(), held.data(), pending);
+  written_ = 0;
+  committed_ = 0;
+  size_ = pending;
+  return !sink_failed_;
+}
+
+bool ReportLine::PassOn() {
+  if (blocks_ != nullptr && committed_ > written_ && !sink_failed_) {
+    return HandOverBuffer(*blocks_);
+  }
   if (committed_ > written_ && !sink_failed_) {
     sink_failed_ = !sink_.Write(data_.get() + written_, committed_ - written_);
   }

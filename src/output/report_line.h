@@ -5,6 +5,10 @@
 // so dropping a line costs nothing and no line is ever copied. The buffer
 // grows when a single line needs more room, so a line is never cut.
 //
+// When the sink writes on its own time (a BlockSink), a full buffer is handed
+// over to it whole and a spare one taken in its place, so that the next
+// lines are built while the last ones are written, and still never copied.
+//
 // The primitives are inline: a record's line is a few dozen short appends,
 // and each costs a bounds check and a store or two.
 #pragma once
@@ -104,7 +108,7 @@ class ReportLine {
   // Keeps the line, which already ends with its line feed, for output.
   bool KeepLine() {
     committed_ = size_;
-    return committed_ < kFlushSize || Flush();
+    return committed_ < kFlushSize || PassOn();
   }
   // For a writer of many short lines at a time: empties the line under
   // construction and gives where it starts. Lines may follow one another
@@ -123,13 +127,15 @@ class ReportLine {
     return KeepLine();
   }
 
-  // Hands every finished line to the sink. False when the sink failed.
+  // Hands every finished line to the sink, and waits until the sink has
+  // written them. False when the sink failed.
   bool Flush();
 
   // Hands the finished lines not yet written to the sink where they lie,
   // and leaves the line under construction alone, so that it may be called
   // in the middle of a record: for showing the report while the log's input
-  // is idle. False when the sink failed.
+  // is idle. They are written once the lines handed over before are. False
+  // when the sink failed.
   bool WriteFinished();
   bool HasUnwritten() const { return committed_ > written_; }
 
@@ -137,9 +143,15 @@ class ReportLine {
   std::string_view Line() const { return {data_.get() + committed_, size_ - committed_}; }
 
  private:
+  // Hands the finished lines to the sink, which may write them later, and
+  // keeps the line under construction. False when the sink failed.
+  bool PassOn();
+  // PassOn for a sink that takes the buffer itself.
+  bool HandOverBuffer(BlockSink& blocks);
   void Grow(size_t count);
 
   OutputSink& sink_;
+  BlockSink* const blocks_;  // the sink, when it takes whole buffers
   std::unique_ptr<char[]> data_;
   size_t capacity_;
   size_t written_ = 0;    // end of the finished lines already handed to the sink
