@@ -145,8 +145,8 @@ TEST(ThreadedSinkTest, KeepsAtMostThreeBlocksOutWhileTheWriterIsStuck) {
   std::thread filler([&] {
     OutputBlock block = threaded.SpareBlock(kBlockSize);
     for (int i = 0; i < 10; ++i) {
-      blocks_seen.insert(block.data.get());
-      block.data[0] = static_cast<char>('a' + i);
+      blocks_seen.insert(block.data());
+      block.data()[0] = static_cast<char>('a' + i);
       threaded.HandOver(std::move(block), 0, 1);
       ++handed;
       block = threaded.SpareBlock(kBlockSize);
@@ -175,7 +175,7 @@ TEST(ThreadedSinkTest, WritesWhatWasHandedOverBeforeItGoes) {
     for (const char* text : {"one ", "two ", "three"}) {
       OutputBlock block = threaded.SpareBlock(64);
       const std::string_view view(text);
-      std::copy(view.begin(), view.end(), block.data.get() + 8);
+      std::copy(view.begin(), view.end(), block.data() + 8);
       threaded.HandOver(std::move(block), 8, 8 + view.size());
     }
   }

@@ -1,6 +1,7 @@
 #include "decode/call_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +19,25 @@ LogReader::LogReader(ByteSource& source, size_t block_size)
 LogReader::~LogReader() = default;
 
 void LogReader::ReadAhead() {
-  if (!read_ahead_) read_ahead_ = std::make_unique<BlockReadAhead>(source_, block_size_, kRunSlack);
+  if (read_ahead_ || end_ != 0) return;
+  // The blocks read ahead share the reader's memory, which the system hands
+  // out in large pages: the blocks are made small enough for all of them to
+  // fit in it (a little under 700 KiB each in one 2 MiB page), so that reading
+  // ahead takes no memory of its own.
+  constexpr size_t kBlocks = 1 + BlockReadAhead::kBlocksAhead;
+  constexpr size_t kPage = 4096;
+  const size_t share = block_memory_.size() / kBlocks;
+  if (share > kRunSlack + kPage)
+    block_size_ = std::min(block_size_, (share - kRunSlack) / kPage * kPage);
+  if (kBlocks * (block_size_ + kRunSlack) > block_memory_.size()) {
+    // Nothing is held yet: the reader's block may move.
+    block_memory_ = TakeLargeMemory(kBlocks * (block_size_ + kRunSlack));
+    block_ = static_cast<uint8_t*>(block_memory_.data());
+  }
+  std::array<uint8_t*, BlockReadAhead::kBlocksAhead> spares;
+  for (size_t i = 0; i < spares.size(); ++i)
+    spares[i] = block_ + (i + 1) * (block_size_ + kRunSlack);
+  read_ahead_ = std::make_unique<BlockReadAhead>(source_, block_size_, spares);
 }
 
 void LogReader::StopReadingAhead() {

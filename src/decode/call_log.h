@@ -68,9 +68,10 @@ class LogReader {
 
   ~LogReader();
 
-  // From the next read on, the source's next blocks are read on a thread of
+  // From the first read on, the source's next blocks are read on a thread of
   // their own while this one is decoded. Only for a source whose reads never
-  // wait for a writer, and whose reads nothing else makes meanwhile.
+  // wait for a writer, and whose reads nothing else makes meanwhile; called
+  // after a read, it does nothing.
   void ReadAhead();
   // Ends the reading ahead: once it returns, the source is read by no other
   // thread, and may be asked about (its error, what it decompressed). Reads

@@ -29,6 +29,9 @@ class LargeMemory {
   LargeMemory& operator=(const LargeMemory&) = delete;
 
   void* data() const { return data_; }
+  // The bytes that may be used, at least as many as were asked for: on
+  // large pages, all of the last one.
+  size_t size() const { return size_; }
 
  private:
   void* data_ = nullptr;

@@ -5,13 +5,9 @@
 
 namespace callsift {
 
-BlockReadAhead::BlockReadAhead(ByteSource& source, size_t block_size, size_t slack)
-    : source_(source),
-      block_size_(block_size),
-      spare_memory_(TakeLargeMemory(kBlocksAhead * (block_size + slack))) {
-  auto* const blocks = static_cast<uint8_t*>(spare_memory_.data());
-  for (size_t i = 0; i < kBlocksAhead; ++i) spare_.push_back(blocks + i * (block_size + slack));
-}
+BlockReadAhead::BlockReadAhead(ByteSource& source, size_t block_size,
+                               const std::array<uint8_t*, kBlocksAhead>& spares)
+    : source_(source), block_size_(block_size), spare_(spares.begin(), spares.end()) {}
 
 void BlockReadAhead::ReadBlocks() {
   for (;;) {

@@ -5,6 +5,7 @@
 // source's wait must be seen by the thread that writes the report.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "decode/byte_source.h"
-#include "decode/large_memory.h"
 
 namespace callsift {
 
@@ -23,9 +23,11 @@ class BlockReadAhead {
   // Blocks read ahead and not yet taken, at most.
   static constexpr size_t kBlocksAhead = 2;
 
-  // Reads `source` in blocks of `block_size` bytes into blocks that have
-  // room for `block_size + slack`. Nothing is read before the first Next.
-  BlockReadAhead(ByteSource& source, size_t block_size, size_t slack);
+  // Reads `source` in blocks of `block_size` bytes into the kBlocksAhead
+  // `spares`, and into each block handed back by Next. Nothing is read
+  // before the first Next.
+  BlockReadAhead(ByteSource& source, size_t block_size,
+                 const std::array<uint8_t*, kBlocksAhead>& spares);
   // Waits for the read in progress, if any.
   ~BlockReadAhead() { Stop(); }
   BlockReadAhead(const BlockReadAhead&) = delete;
@@ -52,7 +54,6 @@ class BlockReadAhead {
   const size_t block_size_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  LargeMemory spare_memory_;     // the blocks that the reader started without
   std::vector<uint8_t*> spare_;  // empty blocks for the thread
   std::deque<Filled> filled_;    // in the source's order
   bool stopping_ = false;

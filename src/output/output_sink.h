@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
+#include <utility>
+
+#include "decode/large_memory.h"
 
 namespace callsift {
 
@@ -19,10 +21,21 @@ class OutputSink {
 
 // A block of report text that changes hands whole: the one who fills it
 // passes it to a sink that writes it later, and takes a spare one to go on.
+// Its memory is large memory: a block costs a few page faults, not one for
+// every 4 KiB of it.
 struct OutputBlock {
-  std::unique_ptr<char[]> data;
-  size_t size = 0;  // bytes allocated
+  LargeMemory memory;
+  size_t size = 0;  // bytes that may be used
+  char* data() const { return static_cast<char*>(memory.data()); }
 };
+
+// A new block of at least `size` bytes; throws std::bad_alloc when the
+// system has no room.
+inline OutputBlock NewOutputBlock(size_t size) {
+  LargeMemory memory = TakeLargeMemory(size);
+  const size_t usable = memory.size();
+  return {std::move(memory), usable};
+}
 
 // A sink that writes on its own time. Instead of copying the bytes given to
 // Write, it takes the blocks they lie in, writes them in the order handed

@@ -13,8 +13,9 @@ constexpr size_t kStartCapacity = ReportLine::kFlushSize + ReportLine::kLineStar
 ReportLine::ReportLine(OutputSink& sink)
     : sink_(sink),
       blocks_(dynamic_cast<BlockSink*>(&sink)),
-      data_(new char[kStartCapacity + kScribbleRoom]),
-      capacity_(kStartCapacity) {}
+      buffer_(NewOutputBlock(kStartCapacity + kScribbleRoom)),
+      data_(buffer_.data()),
+      capacity_(buffer_.size - kScribbleRoom) {}
 
 bool ReportLine::Flush() {
   PassOn();
@@ -27,14 +28,13 @@ bool ReportLine::HandOverBuffer(BlockSink& blocks) {
   // line under construction, which a flush in the middle of a record leaves,
   // is held aside meanwhile.
   const size_t pending = size_ - committed_;
-  const std::string held(data_.get() + committed_, pending);
-  sink_failed_ = !blocks.HandOver(OutputBlock{std::move(data_), capacity_ + kScribbleRoom},
-                                  written_, committed_);
-  OutputBlock spare =
+  const std::string held(data_ + committed_, pending);
+  sink_failed_ = !blocks.HandOver(std::move(buffer_), written_, committed_);
+  buffer_ =
       blocks.SpareBlock(std::max(kStartCapacity, pending + kLineStartCapacity) + kScribbleRoom);
-  data_ = std::move(spare.data);
-  capacity_ = spare.size - kScribbleRoom;
-  std::memcpy(data_.get(), held.data(), pending);
+  data_ = buffer_.data();
+  capacity_ = buffer_.size - kScribbleRoom;
+  std::memcpy(data_, held.data(), pending);
   written_ = 0;
   committed_ = 0;
   size_ = pending;
@@ -46,27 +46,28 @@ bool ReportLine::PassOn() {
     return HandOverBuffer(*blocks_);
   }
   if (committed_ > written_ && !sink_failed_) {
-    sink_failed_ = !sink_.Write(data_.get() + written_, committed_ - written_);
+    sink_failed_ = !sink_.Write(data_ + written_, committed_ - written_);
   }
   written_ = 0;
   // Keep the line under construction, if any, at the front.
   const size_t pending = size_ - committed_;
-  if (pending > 0) std::memmove(data_.get(), data_.get() + committed_, pending);
+  if (pending > 0) std::memmove(data_, data_ + committed_, pending);
   committed_ = 0;
   size_ = pending;
   // After an outsized line, give its memory back.
   if (capacity_ > 2 * kStartCapacity && size_ <= kLineStartCapacity) {
-    std::unique_ptr<char[]> smaller(new char[kStartCapacity + kScribbleRoom]);
-    std::memcpy(smaller.get(), data_.get(), size_);
-    data_ = std::move(smaller);
-    capacity_ = kStartCapacity;
+    OutputBlock smaller = NewOutputBlock(kStartCapacity + kScribbleRoom);
+    std::memcpy(smaller.data(), data_, size_);
+    buffer_ = std::move(smaller);
+    data_ = buffer_.data();
+    capacity_ = buffer_.size - kScribbleRoom;
   }
   return !sink_failed_;
 }
 
 bool ReportLine::WriteFinished() {
   if (committed_ > written_ && !sink_failed_) {
-    sink_failed_ = !sink_.Write(data_.get() + written_, committed_ - written_);
+    sink_failed_ = !sink_.Write(data_ + written_, committed_ - written_);
   }
   written_ = committed_;
   return !sink_failed_;
@@ -75,10 +76,11 @@ bool ReportLine::WriteFinished() {
 void ReportLine::Grow(size_t count) {
   const size_t needed = size_ + count;
   const size_t new_capacity = std::max(needed, 2 * capacity_);
-  std::unique_ptr<char[]> bigger(new char[new_capacity + kScribbleRoom]);
-  std::memcpy(bigger.get(), data_.get(), size_);
-  data_ = std::move(bigger);
-  capacity_ = new_capacity;
+  OutputBlock bigger = NewOutputBlock(new_capacity + kScribbleRoom);
+  std::memcpy(bigger.data(), data_, size_);
+  buffer_ = std::move(bigger);
+  data_ = buffer_.data();
+  capacity_ = buffer_.size - kScribbleRoom;
 }
 
 }  // namespace callsift

@@ -89,7 +89,7 @@ class ReportLine {
   // dumps) without a call per character.
   char* Extend(size_t count) {
     if (capacity_ - size_ < count) Grow(count);
-    char* out = data_.get() + size_;
+    char* out = data_ + size_;
     size_ += count;
     return out;
   }
@@ -100,10 +100,10 @@ class ReportLine {
   // run of pieces through a local pointer instead of an append per piece.
   char* Reserve(size_t count) {
     if (capacity_ - size_ < count) Grow(count);
-    return data_.get() + size_;
+    return data_ + size_;
   }
   // Adds the characters written from Reserve's pointer up to `end`.
-  void CommitTo(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void CommitTo(const char* end) { size_ = static_cast<size_t>(end - data_); }
 
   // Keeps the line, which already ends with its line feed, for output.
   bool KeepLine() {
@@ -117,9 +117,9 @@ class ReportLine {
   // keeps them.
   char* StartLines() {
     ResetLine();
-    return data_.get() + size_;
+    return data_ + size_;
   }
-  const char* FlushPoint() const { return data_.get() + kFlushSize; }
+  const char* FlushPoint() const { return data_ + kFlushSize; }
   // Keeps the lines written from StartLines' pointer up to `end`. False when
   // the sink failed.
   bool KeepLinesTo(const char* end) {
@@ -140,7 +140,7 @@ class ReportLine {
   bool HasUnwritten() const { return committed_ > written_; }
 
   // The text of the line under construction.
-  std::string_view Line() const { return {data_.get() + committed_, size_ - committed_}; }
+  std::string_view Line() const { return {data_ + committed_, size_ - committed_}; }
 
  private:
   // Hands the finished lines to the sink, which may write them later, and
@@ -152,7 +152,8 @@ class ReportLine {
 
   OutputSink& sink_;
   BlockSink* const blocks_;  // the sink, when it takes whole buffers
-  std::unique_ptr<char[]> data_;
+  OutputBlock buffer_;       // the finished lines and the line under construction
+  char* data_;               // buffer_'s bytes
   size_t capacity_;
   size_t written_ = 0;    // end of the finished lines already handed to the sink
   size_t committed_ = 0;  // end of the finished lines

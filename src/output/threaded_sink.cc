@@ -52,8 +52,8 @@ OutputBlock ThreadedSink::SpareBlock(size_t size) {
   lock.unlock();
   // A block grown for an outsized line is not kept.
   if (block.size < size || block.size > 2 * size) {
-    block.data.reset();
-    block = OutputBlock{std::unique_ptr<char[]>(new char[size]), size};
+    block = OutputBlock{};
+    block = NewOutputBlock(size);
   }
   return block;
 }
@@ -126,7 +126,7 @@ void ThreadedSink::WriteJob(Job& job, std::unique_lock<std::mutex>& lock) {
   if (!failed_) {
     writing_ = true;
     lock.unlock();
-    const bool written = inner_.Write(job.block.data.get() + job.begin, job.end - job.begin);
+    const bool written = inner_.Write(job.block.data() + job.begin, job.end - job.begin);
     lock.lock();
     writing_ = false;
     if (!written) {
