@@ -25,7 +25,8 @@ class OutputSink {
 // every 4 KiB of it.
 struct OutputBlock {
   LargeMemory memory;
-  size_t size = 0;  // bytes that may be used
+  size_t size = 0;   // bytes that may be used
+  size_t asked = 0;  // bytes asked for when it was made, at most `size`
   char* data() const { return static_cast<char*>(memory.data()); }
 };
 
@@ -34,7 +35,7 @@ struct OutputBlock {
 inline OutputBlock NewOutputBlock(size_t size) {
   LargeMemory memory = TakeLargeMemory(size);
   const size_t usable = memory.size();
-  return {std::move(memory), usable};
+  return {std::move(memory), usable, size};
 }
 
 // A sink that writes on its own time. Instead of copying the bytes given to

@@ -51,7 +51,7 @@ OutputBlock ThreadedSink::SpareBlock(size_t size) {
   }
   lock.unlock();
   // A block grown for an outsized line is not kept.
-  if (block.size < size || block.size > 2 * size) {
+  if (block.size < size || block.asked > 2 * size) {
     block = OutputBlock{};
     block = NewOutputBlock(size);
   }
