@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <numeric>
@@ -194,17 +195,34 @@ TEST(LogReaderTest, ReadingAheadGivesTheSameBytesAndEnds) {
 }
 
 TEST(LogReaderTest, AReaderLeftBeforeItsLogEndsStopsReadingAhead) {
-  const std::vector<uint8_t> bytes(size_t{1} << 20, 0x5A);
-  UnevenSource source(bytes);
+  // Its reads after the first take a while and fill their block only at
+  // the end, as a slow disk or a decompressor would: the reader is left
+  // while the thread is in one of them.
+  class SlowSource : public ByteSource {
+   public:
+    ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+      if (reads_++ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::memset(buffer, 0x5A, size);
+      return static_cast<ptrdiff_t>(size);
+    }
+    bool Seek(uint64_t) override { return false; }
+    size_t reads() const { return reads_; }
+
+   private:
+    std::atomic<size_t> reads_ = 0;
+  };
+  SlowSource source;
   {
     LogReader log(source, 16);
     log.ReadAhead();
     EXPECT_TRUE(log.Word().ok());
   }
-  // Leaving the reader joined its thread: the source is read by no one now.
-  uint8_t byte = 0;
-  EXPECT_EQ(source.Read(&byte, 1), 1);
-  EXPECT_EQ(byte, 0x5A);
+  // Leaving the reader waited for the read under way, whose block is still
+  // there to be filled, and ended the thread: the source is read by no one
+  // now.
+  const size_t reads = source.reads();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(source.reads(), reads);
 }
 
 }  // namespace

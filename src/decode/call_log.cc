@@ -16,7 +16,9 @@ LogReader::LogReader(ByteSource& source, size_t block_size)
   // see set values; the memory comes zeroed.
 }
 
-LogReader::~LogReader() = default;
+// The thread reading ahead fills blocks in the reader's memory: it ends
+// before the memory goes.
+LogReader::~LogReader() { StopReadingAhead(); }
 
 void LogReader::ReadAhead() {
   if (read_ahead_ || end_ != 0) return;
