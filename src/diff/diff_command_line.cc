@@ -71,12 +71,9 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   DiffCommandLine result;
   DiffOptions& options = result.options;
 
-  std::vector<std::string> words{"callsift-diff"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
+  GetoptArguments arguments("callsift-diff", args);
+  const int argc = arguments.argc();
+  char** const argv = arguments.argv();
 
   // Options may come anywhere among the logs, as GNU programs take them.
   const std::string short_options = ShortOptions(kOptions, ":");
@@ -87,9 +84,9 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   // -e lists keep calls; an --ignore list leaves its calls out, as a
   // leaving-out list of callsift's -e does.
   CallSelection compared;
-  for (int id; (id = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(),
-                                 nullptr)) != -1;) {
-    if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv.data())};
+  for (int id;
+       (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
+    if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
     const std::string_view value = optarg != nullptr ? optarg : "";
     std::string problem;
     switch (id) {
@@ -173,7 +170,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
 
   // getopt_long has moved the logs behind the options.
   const std::span<char* const> rest =
-      std::span<char* const>(argv).subspan(static_cast<size_t>(optind), argc - optind);
+      std::span<char* const>(argv, static_cast<size_t>(argc)).subspan(static_cast<size_t>(optind));
   if (rest.size() < 2) return {DiffOptions(), rest.empty() ? "no logs given" : "no NEW log given"};
   if (rest.size() > 2) return {DiffOptions(), "more than two logs given"};
   options.old_path = rest[0];

@@ -162,13 +162,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
     return result;
   }
 
-  // getopt_long takes a writable argv with the program name in front.
-  std::vector<std::string> words{"callsift"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
+  GetoptArguments arguments("callsift", args);
+  const int argc = arguments.argc();
+  char** const argv = arguments.argv();
 
   const std::string short_options = ShortOptions(kOptions, "+:");
   const std::vector<option> long_options = LongOptions(kOptions);
@@ -178,9 +174,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   opterr = 0;
   CallSelection calls;
   std::string value_problem;  // the first option value that does not read
-  for (int id; (optarg = nullptr, id = getopt_long(argc, argv.data(), short_options.c_str(),
+  for (int id; (optarg = nullptr, id = getopt_long(argc, argv, short_options.c_str(),
                                                    long_options.data(), nullptr)) != -1;) {
-    if (id == '?' || id == ':') return {RunOptions(), OptionProblem(kOptions, argc, argv.data())};
+    if (id == '?' || id == ':') return {RunOptions(), OptionProblem(kOptions, argc, argv)};
     const char* value = optarg;
     std::string problem;
     switch (id) {

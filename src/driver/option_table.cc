@@ -37,6 +37,13 @@ std::vector<option> LongOptions(OptionTable options) {
   return long_options;
 }
 
+GetoptArguments::GetoptArguments(std::string_view program, std::span<const char* const> args) {
+  words_.emplace_back(program);
+  words_.insert(words_.end(), args.begin(), args.end());
+  for (std::string& word : words_) pointers_.push_back(word.data());
+  pointers_.push_back(nullptr);
+}
+
 std::string OptionProblem(OptionTable options, int argc, char* const* argv) {
   if (const OptionInfo* known = optopt != 0 ? FindOption(options, optopt) : nullptr) {
     // A known option: either a long one given "=VALUE" it does not take, or

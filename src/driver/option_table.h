@@ -37,6 +37,22 @@ const OptionInfo* FindOption(OptionTable options, int id);
 bool HasShortName(const OptionInfo& option);
 std::string LongName(const OptionInfo& option);
 
+// The arguments as getopt_long takes them: writable, with the program's name
+// in front. Kept in place while getopt_long reads (and reorders) them.
+class GetoptArguments {
+ public:
+  GetoptArguments(std::string_view program, std::span<const char* const> args);
+  GetoptArguments(const GetoptArguments&) = delete;
+  GetoptArguments& operator=(const GetoptArguments&) = delete;
+
+  int argc() const { return static_cast<int>(words_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;  // into words_, then a null
+};
+
 // getopt_long's short options: `prefix` ("+:" to stop at the first argument
 // that is not an option, ":" to take options among the arguments; the ':'
 // reports a missing value apart from an unknown option), then the letters.
