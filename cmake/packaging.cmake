@@ -28,8 +28,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # callsift_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies come from the libraries the binary links: libc6 and
-# libstdc++6, and zlib1g and libzstd1 for compressed logs when built with them.
+# The dependencies come from the libraries the binary links: none for a
+# static build; else libc6 and libstdc++6, and zlib1g and libzstd1 for
+# compressed logs when built with them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The long description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

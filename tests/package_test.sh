@@ -36,14 +36,19 @@ dpkg-deb -f "$deb" Package Version Section Depends Description >"$work/control"
 grep -qx "Package: callsift" "$work/control" || fail "package name: $(cat "$work/control")"
 grep -qx "Version: $version" "$work/control" || fail "package version: $(cat "$work/control")"
 grep -Eq '^Section: (utils|devel)$' "$work/control" || fail "section: $(cat "$work/control")"
-grep -Eq '^Depends: .*libc6' "$work/control" || fail "no library dependencies: $(cat "$work/control")"
 grep -q '^ .*call log' "$work/control" || fail "no long description: $(cat "$work/control")"
-# The libraries of compressed logs that the build links are dependencies too.
-for pair in libz.so:zlib1g libzstd.so:libzstd1; do
-  if ldd "$built_exe" | grep -q "${pair%%:*}"; then
-    grep -Eq "^Depends: .*${pair#*:}" "$work/control" || fail "no ${pair#*:} dependency: $(cat "$work/control")"
-  fi
-done
+# A dynamically linked build depends on the libraries it links, those of
+# compressed logs among them; a statically linked one on none.
+if ldd "$built_exe" | grep -q 'libc\.so'; then
+  grep -Eq '^Depends: .*libc6' "$work/control" || fail "no library dependencies: $(cat "$work/control")"
+  for pair in libz.so:zlib1g libzstd.so:libzstd1; do
+    if ldd "$built_exe" | grep -q "${pair%%:*}"; then
+      grep -Eq "^Depends: .*${pair#*:}" "$work/control" || fail "no ${pair#*:} dependency: $(cat "$work/control")"
+    fi
+  done
+else
+  ! grep -q '^Depends:' "$work/control" || fail "a static build with dependencies: $(cat "$work/control")"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
