@@ -127,6 +127,29 @@ inline char* PutRawTextSse2(char* out, const uint8_t* in, size_t count) {
 }
 #endif
 
+// The eight digits of each of three 32-bit values, most significant first:
+// in `out`, `out + 11` and `out + 22`, the places of the words of a record's
+// line. The bytes between them are left alone.
+inline void PutThreeHex32(char* out, uint32_t first, uint32_t second, uint32_t third) {
+#if defined(__SSE2__)
+  // The three values' bytes, most significant first within each, as one
+  // vector: their 24 digits come from one conversion.
+  const __m128i words =
+      _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(third), 0);
+  const __m128i swapped_pairs = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+  const __m128i swapped = _mm_shufflehi_epi16(
+      _mm_shufflelo_epi16(swapped_pairs, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  const sse2_hex::Digits32 digits = sse2_hex::DigitsOf16(swapped);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits.first);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), sse2_hex::HighHalf(digits.first));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 22), digits.second);
+#else
+  PutHex32(out, first);
+  PutHex32(out + 11, second);
+  PutHex32(out + 22, third);
+#endif
+}
+
 // Writes the two digits of each of `count` bytes, with no blanks. Gives the
 // end.
 inline char* PutHexDigits(char* out, const uint8_t* in, size_t count) {

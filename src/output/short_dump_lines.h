@@ -65,10 +65,9 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
                                                    size_t raw_size, const LineClose& close) {
   // The prefixes and blanks of the three words in one move, then their digits.
   static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
+  static_assert(kFrameWordSize == 11);
   std::memcpy(out, kFrame, 3 * kFrameWordSize);
-  PutHex32(out + 2, header_word1);
-  PutHex32(out + kFrameWordSize + 2, header_word2);
-  PutHex32(out + 2 * kFrameWordSize + 2, leading);
+  PutThreeHex32(out + 2, header_word1, header_word2, leading);
   out += 3 * kFrameWordSize;
   std::memcpy(out, call.text.data(), call.text.size());  // the padding is overwritten below
   out += call.size;
