@@ -110,6 +110,22 @@ inline void PutGroup(char* out, __m128i digits) {
 
 inline __m128i HighHalf(__m128i digits) { return _mm_unpackhi_epi64(digits, digits); }
 
+// The eight digits in the high half of `digits`, stored from there directly.
+inline void PutHighDigits(char* out, __m128i digits) {
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(digits));
+}
+
+// A group from the low or the high half of `digits` and its blank, written
+// exactly, each in two stores.
+inline void PutLowGroup(char* out, __m128i digits) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits);
+  out[8] = ' ';
+}
+inline void PutHighGroup(char* out, __m128i digits) {
+  PutHighDigits(out, digits);
+  out[8] = ' ';
+}
+
 // Writes the four groups of 16 bytes, 36 characters, and nothing past them.
 inline void PutFourGroups(char* out, const uint8_t* in) {
   const Digits32 digits = DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
@@ -141,7 +157,7 @@ inline void PutThreeHex32(char* out, uint32_t first, uint32_t second, uint32_t t
       _mm_shufflelo_epi16(swapped_pairs, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
   const sse2_hex::Digits32 digits = sse2_hex::DigitsOf16(swapped);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits.first);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), sse2_hex::HighHalf(digits.first));
+  sse2_hex::PutHighDigits(out + 11, digits.first);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 22), digits.second);
 #else
   PutHex32(out, first);
