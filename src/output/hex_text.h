@@ -95,21 +95,6 @@ inline Digits32 DigitsOf16(__m128i bytes) {
   return {DigitsOf(_mm_unpacklo_epi8(high, low)), DigitsOf(_mm_unpackhi_epi8(high, low))};
 }
 
-// A group, the eight digits in the low half of `digits` and a blank, in one
-// 16-byte store: the seven bytes past the blank are scribbled on.
-inline void PutGroupScribbling(char* out, __m128i digits) {
-  const __m128i blank = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_move_epi64(digits), blank));
-}
-
-// The same group written exactly.
-inline void PutGroup(char* out, __m128i digits) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits);
-  out[8] = ' ';
-}
-
-inline __m128i HighHalf(__m128i digits) { return _mm_unpackhi_epi64(digits, digits); }
-
 // The eight digits in the high half of `digits`, stored from there directly.
 inline void PutHighDigits(char* out, __m128i digits) {
   _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(digits));
@@ -129,10 +114,10 @@ inline void PutHighGroup(char* out, __m128i digits) {
 // Writes the four groups of 16 bytes, 36 characters, and nothing past them.
 inline void PutFourGroups(char* out, const uint8_t* in) {
   const Digits32 digits = DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-  PutGroupScribbling(out, digits.first);
-  PutGroupScribbling(out + 9, HighHalf(digits.first));
-  PutGroupScribbling(out + 18, digits.second);
-  PutGroup(out + 27, HighHalf(digits.second));
+  PutLowGroup(out, digits.first);
+  PutHighGroup(out + 9, digits.first);
+  PutLowGroup(out + 18, digits.second);
+  PutHighGroup(out + 27, digits.second);
 }
 
 }  // namespace sse2_hex
