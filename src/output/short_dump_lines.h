@@ -33,7 +33,8 @@ static_assert(RawTextSize(kShortDump) <= 3 + ReportLine::kScribbleRoom);
 // "Name(" and the dump's "label=" of a one-raw-dump call, padded with NULs so
 // that it can be copied in one fixed move (the longest name and label take
 // 48); the padding lands where the dump follows, or in the scribble room.
-struct DumpCallText {
+// A row takes 64 bytes, so that it is found by ordinal with a shift.
+struct alignas(64) DumpCallText {
   std::array<char, 48> text{};
   uint8_t size = 0;  // 0: the call takes the walk
 };
