@@ -25,7 +25,7 @@ extern const NameTable FileInformationClassTable;
 
 // The table that names the values of a type; null for a type whose values
 // are not named.
-inline const NameTable* NameTableOf(ArgType type) {
+constexpr const NameTable* NameTableOf(ArgType type) {
   switch (type) {
     case ArgAccessMask:
       return &AccessFlagTable;
