@@ -108,5 +108,22 @@ TEST(HexTextTest, DigitsWithoutBlanksMatchPrintf) {
   }
 }
 
+// The three words of a record's line: each value's digits most significant
+// first in its place, and the characters between and after them left alone.
+TEST(HexTextTest, ThreeWordsMatchPrintfInTheirPlaces) {
+  const uint32_t cases[][3] = {
+      {0x00000000, 0xFFFFFFFF, 0x01234567},
+      {0x89ABCDEF, 0xFEDCBA98, 0x76543210},
+      {0x0000000A, 0xA0000000, 0x00F00F00},
+  };
+  for (const auto& words : cases) {
+    std::string text(11 * 3 + 8, '~');
+    PutThreeHex32(text.data(), words[0], words[1], words[2]);
+    char want[64];
+    std::snprintf(want, sizeof want, "%08X~~~%08X~~~%08X~~~~~~~~~~~", words[0], words[1], words[2]);
+    EXPECT_EQ(text, want);
+  }
+}
+
 }  // namespace
 }  // namespace callsift

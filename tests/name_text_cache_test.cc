@@ -62,5 +62,26 @@ TEST(NameTextCacheTest, LongTextsAreNotKept) {
             std::string(NameTextCache::kMaxText, 'x'));
 }
 
+// A kept text is copied in fixed moves: every length around the first
+// move's and up to the longest kept gives the text and its end, and nothing
+// is written past the entry's room.
+TEST(NameTextCacheTest, CopyWritesTheWholeTextAndGivesItsEnd) {
+  NameTextCache cache;
+  for (const size_t size :
+       {size_t{0}, size_t{1}, NameTextCache::kFirstMove - 1, NameTextCache::kFirstMove,
+        NameTextCache::kFirstMove + 1, NameTextCache::kMaxText}) {
+    std::string text(size, 'a');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+    cache.Store(AccessFlagNames, true, 5, text);
+    const NameTextCache::Entry* entry = cache.Find(AccessFlagNames, true, 5);
+    ASSERT_NE(entry, nullptr) << size;
+    std::string out(entry->text.size() + 16, '~');
+    const char* end = entry->CopyTo(out.data());
+    ASSERT_EQ(end, out.data() + size);
+    EXPECT_EQ(out.substr(0, size), text);
+    EXPECT_EQ(out.find_first_not_of('~', entry->text.size()), std::string::npos) << size;
+  }
+}
+
 }  // namespace
 }  // namespace callsift

@@ -76,6 +76,19 @@ void WalkStringBlock(WalkState& state, Output& out) {
   out.String(std::string_view(text, size));
 }
 
+// Every type whose values are named from a table is four bytes wide and
+// leads to no side block: the walk takes such an argument in its loop.
+static_assert([] {
+  for (int32_t type = ArgRaw; type <= ArgInfoClass; ++type) {
+    const auto arg_type = static_cast<ArgType>(type);
+    if (NameTableOf(arg_type) != nullptr &&
+        (ArgWidth(arg_type) != 4 || LeadsToSideBlock(arg_type))) {
+      return false;
+    }
+  }
+  return true;
+}());
+
 // The little-endian value of a fixed-width argument of 1, 2 or 4 bytes.
 inline uint32_t LoadArgValue(const uint8_t* bytes, size_t width) {
   return width == 1   ? uint32_t{bytes[0]}
@@ -137,6 +150,13 @@ void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor>
       // The most common argument, kept in the loop.
       out.Number(descriptor, LoadArgValue(bytes.data() + cursor, width), width);
       cursor += width;
+    } else if (const NameTable* table = NameTableOf(descriptor.type)) {
+      // A value named from its table, with nothing behind it: four bytes
+      // (ArgWidth), also kept in the loop.
+      const uint32_t value = LoadLe32(bytes.data() + cursor);
+      out.Number(descriptor, value, 4);
+      out.Names(*table, value);
+      cursor += 4;
     } else {
       cursor += WalkArgument(state, out, descriptor, bytes.subspan(cursor));
       if (state.log_ended) return;

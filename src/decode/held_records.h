@@ -31,6 +31,7 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
   const uint8_t* const in_end = in + held.size();
   const bool every_call = options.calls.ShowsEveryCall();
   const bool strings_only = options.strings_only;
+  const bool verbose = options.verbose;
   uint64_t taken = 0;
   if constexpr (kCounts || kRawDumps) out.BeginRun();
   while (in_end - in >= 16) {
@@ -54,7 +55,7 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
         if (!shape.one_raw_dump || payload_length < 4) break;
         // The verbose decoding shows the same raw dump only where the bytes
         // fit no prototype; any other record is decoded by the walk.
-        if (options.verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
+        if (verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
         frame.has_leading = true;
         frame.leading = LoadLe32(in + 16);
         frame.name = LookUpCall(ordinal).name;

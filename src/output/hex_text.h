@@ -95,28 +95,29 @@ inline Digits32 DigitsOf16(__m128i bytes) {
   return {DigitsOf(_mm_unpacklo_epi8(high, low)), DigitsOf(_mm_unpackhi_epi8(high, low))};
 }
 
-// A group, the eight digits in the low half of `digits` and a blank, in one
-// 16-byte store: the seven bytes past the blank are scribbled on.
-inline void PutGroupScribbling(char* out, __m128i digits) {
-  const __m128i blank = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_move_epi64(digits), blank));
+// The eight digits in the high half of `digits`, stored from there directly.
+inline void PutHighDigits(char* out, __m128i digits) {
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(digits));
 }
 
-// The same group written exactly.
-inline void PutGroup(char* out, __m128i digits) {
+// A group from the low or the high half of `digits` and its blank, written
+// exactly, each in two stores.
+inline void PutLowGroup(char* out, __m128i digits) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits);
   out[8] = ' ';
 }
-
-inline __m128i HighHalf(__m128i digits) { return _mm_unpackhi_epi64(digits, digits); }
+inline void PutHighGroup(char* out, __m128i digits) {
+  PutHighDigits(out, digits);
+  out[8] = ' ';
+}
 
 // Writes the four groups of 16 bytes, 36 characters, and nothing past them.
 inline void PutFourGroups(char* out, const uint8_t* in) {
   const Digits32 digits = DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-  PutGroupScribbling(out, digits.first);
-  PutGroupScribbling(out + 9, HighHalf(digits.first));
-  PutGroupScribbling(out + 18, digits.second);
-  PutGroup(out + 27, HighHalf(digits.second));
+  PutLowGroup(out, digits.first);
+  PutHighGroup(out + 9, digits.first);
+  PutLowGroup(out + 18, digits.second);
+  PutHighGroup(out + 27, digits.second);
 }
 
 }  // namespace sse2_hex
@@ -126,6 +127,29 @@ inline char* PutRawTextSse2(char* out, const uint8_t* in, size_t count) {
   return PutRawTextScalar(out, in, count);
 }
 #endif
+
+// The eight digits of each of three 32-bit values, most significant first:
+// in `out`, `out + 11` and `out + 22`, the places of the words of a record's
+// line. The bytes between them are left alone.
+inline void PutThreeHex32(char* out, uint32_t first, uint32_t second, uint32_t third) {
+#if defined(__SSE2__)
+  // The three values' bytes, most significant first within each, as one
+  // vector: their 24 digits come from one conversion.
+  const __m128i words =
+      _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(third), 0);
+  const __m128i swapped_pairs = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+  const __m128i swapped = _mm_shufflehi_epi16(
+      _mm_shufflelo_epi16(swapped_pairs, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  const sse2_hex::Digits32 digits = sse2_hex::DigitsOf16(swapped);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), digits.first);
+  sse2_hex::PutHighDigits(out + 11, digits.first);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 22), digits.second);
+#else
+  PutHex32(out, first);
+  PutHex32(out + 11, second);
+  PutHex32(out + 22, third);
+#endif
+}
 
 // Writes the two digits of each of `count` bytes, with no blanks. Gives the
 // end.

@@ -25,14 +25,26 @@ class NameTextCache {
   static constexpr int kSlotBits = 8;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
+  // The bytes of a text copied in its first fixed move: most texts.
+  static constexpr size_t kFirstMove = 32;
+
   struct Entry {
     const NameRow* table = nullptr;
     size_t rows = 0;
     bool flag_rule = false;
     uint32_t value = 0;
     uint8_t size = 0;
-    // The text, padded with NULs so that it can be copied in one fixed move.
+    // The text, padded with NULs so that it can be copied in fixed moves.
     std::array<char, kMaxText + 8> text{};
+
+    // Writes the text in fixed moves, the first of which holds most texts;
+    // writes up to text.size() bytes. Gives the end of the text.
+    char* CopyTo(char* out) const {
+      std::memcpy(out, text.data(), kFirstMove);
+      if (size > kFirstMove)
+        std::memcpy(out + kFirstMove, text.data() + kFirstMove, text.size() - kFirstMove);
+      return out + size;
+    }
   };
 
   // The text of `value` in `table` under the flag rule or the exact-match

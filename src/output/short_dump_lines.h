@@ -26,13 +26,15 @@ inline constexpr size_t kFrameWordSize = 11;
 inline constexpr size_t kShortDump = 24;
 static_assert(kShortDump <= kReadSlack);
 static_assert(kShortDump == 24);
-// The last group's 16-byte store ends seven bytes past the dump.
-static_assert(RawTextSize(kShortDump) + 7 <= 3 + ReportLine::kScribbleRoom);
+// The six groups of the fixed steps end where a dump of kShortDump bytes
+// would.
+static_assert(RawTextSize(kShortDump) <= 3 + ReportLine::kScribbleRoom);
 
 // "Name(" and the dump's "label=" of a one-raw-dump call, padded with NULs so
 // that it can be copied in one fixed move (the longest name and label take
 // 48); the padding lands where the dump follows, or in the scribble room.
-struct DumpCallText {
+// A row takes 64 bytes, so that it is found by ordinal with a shift.
+struct alignas(64) DumpCallText {
   std::array<char, 48> text{};
   uint8_t size = 0;  // 0: the call takes the walk
 };
@@ -65,10 +67,9 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
                                                    size_t raw_size, const LineClose& close) {
   // The prefixes and blanks of the three words in one move, then their digits.
   static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
+  static_assert(kFrameWordSize == 11);
   std::memcpy(out, kFrame, 3 * kFrameWordSize);
-  PutHex32(out + 2, header_word1);
-  PutHex32(out + kFrameWordSize + 2, header_word2);
-  PutHex32(out + 2 * kFrameWordSize + 2, leading);
+  PutThreeHex32(out + 2, header_word1, header_word2, leading);
   out += 3 * kFrameWordSize;
   std::memcpy(out, call.text.data(), call.text.size());  // the padding is overwritten below
   out += call.size;
@@ -81,12 +82,12 @@ constexpr size_t RawDumpLineSize(const DumpCallText& call, size_t payload_size,
         sse2_hex::DigitsOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(args)));
     const sse2_hex::Digits32 last =
         sse2_hex::DigitsOf16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(args + 16)));
-    sse2_hex::PutGroupScribbling(out, digits.first);
-    sse2_hex::PutGroupScribbling(out + 9, sse2_hex::HighHalf(digits.first));
-    sse2_hex::PutGroupScribbling(out + 18, digits.second);
-    sse2_hex::PutGroupScribbling(out + 27, sse2_hex::HighHalf(digits.second));
-    sse2_hex::PutGroupScribbling(out + 36, last.first);
-    sse2_hex::PutGroupScribbling(out + 45, sse2_hex::HighHalf(last.first));
+    sse2_hex::PutLowGroup(out, digits.first);
+    sse2_hex::PutHighGroup(out + 9, digits.first);
+    sse2_hex::PutLowGroup(out + 18, digits.second);
+    sse2_hex::PutHighGroup(out + 27, digits.second);
+    sse2_hex::PutLowGroup(out + 36, last.first);
+    sse2_hex::PutHighGroup(out + 45, last.first);
 #else
     for (size_t group = 0; group < kShortDump / 4; ++group) {
       PutHexQuad(out + 9 * group, args[4 * group], args[4 * group + 1], args[4 * group + 2],

@@ -62,9 +62,7 @@ void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameT
   const bool flag_rule = table.rule == NameRule::kFlags;
   if (cache) {
     if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value)) {
-      char* out = line.Reserve(entry->text.size());
-      std::memcpy(out, entry->text.data(), entry->text.size());
-      line.CommitTo(out + entry->size);
+      line.CommitTo(entry->CopyTo(line.Reserve(entry->text.size())));
       return;
     }
   }
@@ -96,9 +94,7 @@ void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_
   const auto value32 = static_cast<uint32_t>(value);
   if (cached) {
     if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value32)) {
-      char* out = line.Reserve(entry->text.size());
-      std::memcpy(out, entry->text.data(), entry->text.size());
-      line.CommitTo(out + entry->size);
+      line.CommitTo(entry->CopyTo(line.Reserve(entry->text.size())));
       return;
     }
   }

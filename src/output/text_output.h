@@ -52,9 +52,12 @@ class TextOutput {
     line_.ResetLine();
     char* out = line_.Reserve(17 + 3 * kFrameWordSize + frame.name.size() + 1);
     if (options_.offsets) out = PutOffset(out, frame.offset);
-    out = PutFrameWord(out, frame.word1);
-    out = PutFrameWord(out, frame.word2);
-    if (frame.has_leading) out = PutFrameWord(out, frame.leading);
+    // The three words are written in one piece; without a leading word the
+    // name is written over the third.
+    static constexpr char kFrame[] = "0x________ 0x________ 0x________ ";
+    std::memcpy(out, kFrame, 3 * kFrameWordSize);
+    PutThreeHex32(out + 2, frame.word1, frame.word2, frame.leading);
+    out += (frame.has_leading ? 3 : 2) * kFrameWordSize;
     out = PutText(out, frame.name);
     *out++ = '(';
     line_.CommitTo(out);
@@ -79,6 +82,13 @@ class TextOutput {
 
   void Names(const NameTable& table, uint32_t value) {
     if constexpr (kStringsOnly) return;
+    // Values met before are copied from the cache here, the others named
+    // from their table.
+    if (const NameTextCache::Entry* entry =
+            names_.Find(table.rows, table.rule == NameRule::kFlags, value)) {
+      line_.CommitTo(entry->CopyTo(line_.Reserve(entry->text.size())));
+      return;
+    }
     RenderNames(line_, table, value, &names_);
   }
 
@@ -192,14 +202,6 @@ class TextOutput {
   bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
  private:
-  static char* PutFrameWord(char* out, uint32_t word) {
-    out[0] = '0';
-    out[1] = 'x';
-    PutHex32(out + 2, word);
-    out[10] = ' ';
-    return out + kFrameWordSize;
-  }
-
   // At least eight digits, then a blank; needs room for 17 characters.
   static char* PutOffset(char* out, uint64_t offset) {
     if (offset >> 32 != 0) {

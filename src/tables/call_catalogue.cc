@@ -117,6 +117,8 @@ constexpr ArgDescriptor kNtWriteFileArgs[] = {
     {"Length", ArgUlong},      {"pByteOffset", ArgUlong},
 };
 
+}  // namespace
+
 #define CALL_WITH(ordinal, name) \
   { ordinal, #name, k##name##Args }
 #define CALL(ordinal, name) \
@@ -499,6 +501,8 @@ constexpr CallEntry kCallCatalogue[kCallCount] = {
 #undef CALL_WITH
 #undef CALL
 
+namespace {
+
 constexpr bool EveryRowSitsAtItsOrdinal() {
   for (uint32_t i = 0; i < kCallCount; ++i) {
     if (kCallCatalogue[i].ordinal != i + 1) return false;
@@ -520,8 +524,6 @@ constexpr std::array<CallShape, kCallCount + 1> kShapesFromCatalogue = [] {
 }();
 
 }  // namespace
-
-const CallEntry& LookUpCall(uint32_t ordinal) { return kCallCatalogue[ordinal - 1]; }
 
 constinit const std::array<CallShape, kCallCount + 1> kCallShapes = kShapesFromCatalogue;
 

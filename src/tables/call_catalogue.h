@@ -27,8 +27,11 @@ inline constexpr bool IsKnownOrdinal(uint32_t ordinal) {
   return ordinal >= 1 && ordinal <= kCallCount;
 }
 
+// Every call by ordinal: ordinal k is row k - 1.
+extern const CallEntry kCallCatalogue[kCallCount];
+
 // The entry of a known ordinal (see IsKnownOrdinal).
-const CallEntry& LookUpCall(uint32_t ordinal);
+inline const CallEntry& LookUpCall(uint32_t ordinal) { return kCallCatalogue[ordinal - 1]; }
 
 // What the record loop needs to know of a call before it reads the payload,
 // derived from its argument list when the catalogue is compiled.

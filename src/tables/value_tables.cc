@@ -142,23 +142,6 @@ const NameTable CreateOptionTable{kCreateOptionNames, NameRule::kFlags};
 const NameTable ObjectFlagTable{kObjectFlagNames, NameRule::kFlags};
 const NameTable FileInformationClassTable{kFileInformationClassNames, NameRule::kExactMatch};
 
-const NameTable* NameTableOf(ArgType type) {
-  switch (type) {
-    case ArgAccessMask:
-      return &AccessFlagTable;
-    case ArgDisposition:
-      return &DispositionTable;
-    case ArgCreateOptions:
-      return &CreateOptionTable;
-    case ArgObjectFlags:
-      return &ObjectFlagTable;
-    case ArgInfoClass:
-      return &FileInformationClassTable;
-    default:
-      return nullptr;
-  }
-}
-
 const std::span<const ArgDescriptor> StringFields = kStringFields;
 const std::span<const ArgDescriptor> ObjectAttributesFields = kObjectAttributesFields;
 const std::span<const ArgDescriptor> LeftoverArgs = kLeftoverArgs;

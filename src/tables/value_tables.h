@@ -25,7 +25,22 @@ extern const NameTable FileInformationClassTable;
 
 // The table that names the values of a type; null for a type whose values
 // are not named.
-const NameTable* NameTableOf(ArgType type);
+constexpr const NameTable* NameTableOf(ArgType type) {
+  switch (type) {
+    case ArgAccessMask:
+      return &AccessFlagTable;
+    case ArgDisposition:
+      return &DispositionTable;
+    case ArgCreateOptions:
+      return &CreateOptionTable;
+    case ArgObjectFlags:
+      return &ObjectFlagTable;
+    case ArgInfoClass:
+      return &FileInformationClassTable;
+    default:
+      return nullptr;
+  }
+}
 
 // A counted string: Length, MaximumLength, Buffer (8 bytes).
 extern const std::span<const ArgDescriptor> StringFields;
