@@ -220,8 +220,7 @@ inline bool WalkHeldStrings(const SideBlockPlan& plan, std::span<const uint8_t> 
       // The text runs to the first NUL or to the end of the block.
       const char* const text = reinterpret_cast<const char*>(block);
       const void* const nul = length == 0 ? nullptr : std::memchr(text, '\0', length);
-      const size_t size =
-          nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
+      const size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
       strings.texts[strings.count++] = std::string_view(text, size);
     } else if (!WalkHeldStrings(arg.type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
                                 {block, length}, in, end, strings)) {

@@ -37,8 +37,8 @@ const uint8_t* TakeStringsRecord(Output& out, const LoopOptions& options, const 
   const uint8_t* next = payload.data() + payload.size();
   HeldStrings strings;
   // A payload too short for its leading word leads to no side block.
-  if (payload_length >= 4 && !WalkHeldStrings(kCallSideBlockPlans[ordinal], payload.subspan(4),
-                                               next, in_end, strings)) {
+  if (payload_length >= 4 &&
+      !WalkHeldStrings(kCallSideBlockPlans[ordinal], payload.subspan(4), next, in_end, strings)) {
     return nullptr;
   }
   if (options.calls.ShowsEveryCall() || options.calls.Shows(ordinal)) {

@@ -105,12 +105,11 @@ concept CallCountOutput = requires(T out, const RecordFrame& frame) {
 // the views last until EndRun(), not beyond. In strings-only mode a record
 // without strings is handed over too, as the walk tells it.
 template <typename T>
-concept HeldStringsOutput =
-    CallCountOutput<T> && requires(T out, const RecordFrame& frame,
-                                   std::span<const std::string_view> strings) {
-      requires T::kTakesStringsOnly;
-      out.StringsRecord(frame, strings);
-    };
+concept HeldStringsOutput = CallCountOutput<T> &&
+    requires(T out, const RecordFrame& frame, std::span<const std::string_view> strings) {
+  requires T::kTakesStringsOnly;
+  out.StringsRecord(frame, strings);
+};
 
 // Optional: an output that takes of a record's arguments nothing but the
 // strings behind them says so with `static constexpr bool
