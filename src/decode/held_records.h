@@ -78,12 +78,20 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
   for (;;) {
     // The records without side blocks, the bulk of a log, in a loop of
     // their own.
-    while (in_end - in >= 16) {
+    for (;;) {
+      // The header is read before it is known to be held whole: the
+      // buffer's slack stands behind its end, and a header cut short fails
+      // the test of the whole record all the same.
       const uint32_t ordinal = LoadLe32(in + 8);
       const uint32_t payload_length = LoadLe32(in + 12);
-      if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16) break;
+      const size_t record_size = size_t{16} + payload_length;
+      if (static_cast<size_t>(in_end - in) < record_size) [[unlikely]]
+        break;
+      if (!IsKnownOrdinal(ordinal)) [[unlikely]]
+        break;
       const CallShape& shape = ShapeOfCall(ordinal);
-      if (shape.reads_side_blocks) break;
+      if (shape.reads_side_blocks) [[unlikely]]
+        break;
       // Without side blocks a record carries no string: strings-only mode
       // shows none of them.
       if (!strings_only && (every_call || options.calls.Shows(ordinal))) {
@@ -108,7 +116,7 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
           break;
         }
       }
-      in += 16 + payload_length;
+      in += record_size;
       ++taken;
     }
     if constexpr (HeldStringsOutput<Output>) {
