@@ -203,9 +203,15 @@ struct HeldStrings {
 // strings noted in `strings` as views of the buffer, and `in` moved behind
 // the last block. Gives false, with `in` and `strings` meaningless, when a
 // block does not lie whole before `end` or the strings do not fit; the
-// record is then left to the walk, which reads the log on.
-inline bool WalkHeldStrings(const SideBlockPlan& plan, std::span<const uint8_t> bytes,
-                            const uint8_t*& in, const uint8_t* end, HeldStrings& strings) {
+// record is then left to the walk, which reads the log on. The levels of
+// blocks are walked in one piece: the catalogue's lists lead three deep
+// (the arguments, object attributes, a counted string), and a list that
+// led deeper would be left to the walk too.
+template <size_t kLevels = 3>
+[[gnu::always_inline]] inline bool WalkHeldStrings(const SideBlockPlan& plan,
+                                                   std::span<const uint8_t> bytes,
+                                                   const uint8_t*& in, const uint8_t* end,
+                                                   HeldStrings& strings) {
   for (size_t i = 0; i < plan.count; ++i) {
     const SideBlockArg& arg = plan.args[i];
     if (size_t{arg.offset} + 4 > bytes.size()) return true;
@@ -222,8 +228,11 @@ inline bool WalkHeldStrings(const SideBlockPlan& plan, std::span<const uint8_t> 
       const void* const nul = length == 0 ? nullptr : std::memchr(text, '\0', length);
       const size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
       strings.texts[strings.count++] = std::string_view(text, size);
-    } else if (!WalkHeldStrings(arg.type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
-                                {block, length}, in, end, strings)) {
+    } else if constexpr (kLevels == 1) {
+      return false;
+    } else if (!WalkHeldStrings<kLevels - 1>(
+                   arg.type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
+                   {block, length}, in, end, strings)) {
       return false;
     }
   }

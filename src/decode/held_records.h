@@ -22,10 +22,12 @@ namespace callsift {
 // payload, its call is known and reads side blocks, and those blocks lie
 // whole in the buffer too: its strings are handed to `out` when the call is
 // shown, and the end of the record is given. Otherwise nullptr, and the
-// walk reads it. `in_offset` is the log offset of `in`.
+// walk reads it. `in_offset` is the log offset of `in`. Kept out of the
+// run's loop, which it would crowd.
 template <HeldStringsOutput Output>
-const uint8_t* TakeStringsRecord(Output& out, const LoopOptions& options, const uint8_t* in,
-                                 const uint8_t* in_end, uint64_t in_offset) {
+[[gnu::noinline]] const uint8_t* TakeStringsRecord(Output& out, const LoopOptions& options,
+                                                   const uint8_t* in, const uint8_t* in_end,
+                                                   uint64_t in_offset) {
   if (in_end - in < 16) return nullptr;
   const uint32_t ordinal = LoadLe32(in + 8);
   const uint32_t payload_length = LoadLe32(in + 12);
