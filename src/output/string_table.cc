@@ -137,6 +137,20 @@ std::vector<uint32_t> StringTable::Ranking() const {
   // Entries lie in the order the strings were first met, and keep it among
   // equal counts.
   std::vector<uint32_t> places(entry_count_);
+  uint64_t most = 0;
+  for (size_t i = 0; i < entry_count_; ++i) most = std::max(most, entries_[i].count);
+  if (most <= 4 * entry_count_) {
+    // Counts no larger than a few times the rows (the usual table, of
+    // strings met a few times each): each row goes straight to its place
+    // among the rows of its count, those of higher counts before it.
+    std::vector<uint32_t> starts(most + 2, 0);
+    for (size_t i = 0; i < entry_count_; ++i) ++starts[most - entries_[i].count + 1];
+    for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
+    for (size_t i = 0; i < entry_count_; ++i) {
+      places[starts[most - entries_[i].count]++] = static_cast<uint32_t>(i);
+    }
+    return places;
+  }
   for (size_t i = 0; i < entry_count_; ++i) places[i] = static_cast<uint32_t>(i);
   std::stable_sort(places.begin(), places.end(), [this](uint32_t a, uint32_t b) {
     return entries_[a].count > entries_[b].count;
