@@ -76,6 +76,12 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
   const bool every_call = options.calls.ShowsEveryCall();
   const bool strings_only = options.strings_only;
   uint64_t taken = 0;
+  // Where records are only counted, a run is long and its loop short: the
+  // breaks are kept off its path. Elsewhere the compiler lays it out.
+  const auto Rare = [](bool condition) -> bool {
+    if constexpr (kCounts) return __builtin_expect(condition, false);
+    return condition;
+  };
   if constexpr (kCounts || kRawDumps) out.BeginRun();
   for (;;) {
     // The records without side blocks, the bulk of a log, in a loop of
@@ -87,13 +93,10 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
       const uint32_t ordinal = LoadLe32(in + 8);
       const uint32_t payload_length = LoadLe32(in + 12);
       const size_t record_size = size_t{16} + payload_length;
-      if (static_cast<size_t>(in_end - in) < record_size) [[unlikely]]
-        break;
-      if (!IsKnownOrdinal(ordinal)) [[unlikely]]
-        break;
+      if (Rare(static_cast<size_t>(in_end - in) < record_size)) break;
+      if (Rare(!IsKnownOrdinal(ordinal))) break;
       const CallShape& shape = ShapeOfCall(ordinal);
-      if (shape.reads_side_blocks) [[unlikely]]
-        break;
+      if (Rare(shape.reads_side_blocks)) break;
       // Without side blocks a record carries no string: strings-only mode
       // shows none of them.
       if (!strings_only && (every_call || options.calls.Shows(ordinal))) {
