@@ -4,8 +4,9 @@
 // sanitizers' findings it stops on a broken invariant: report text that is
 // not whole lines, a report that depends on the size of the read blocks, the
 // two modes consuming the log differently, a JSON line that does not parse,
-// JSON Lines holding other records than the text report, or a summary whose
-// counts differ from the report's lines per call. The verbose decoding runs
+// JSON Lines holding other records than the text report, a summary whose
+// counts differ from the report's lines per call, or a summary whose strings
+// differ when records with side blocks are handed over whole. The verbose decoding runs
 // in every format too, and must read the same records as the classic walk,
 // each beginning where it begins there, with runs handed over whole or
 // walked alike, and write every string in a form that reads back to its
@@ -186,6 +187,19 @@ std::map<std::string_view, uint64_t> SummaryCounts(std::span<const uint8_t> byte
   return counts;
 }
 
+// The text summary of the input, strings and all, read through blocks of
+// `block_size` bytes, with runs of records handed over whole or not.
+std::string SummaryTextOf(std::span<const uint8_t> bytes, size_t block_size, bool fast_path) {
+  MemorySource source(bytes);
+  LogReader log(source, block_size);
+  SummaryOutput summary(false);
+  LoopOptions options;
+  options.fast_path = fast_path;
+  RunEnd end;
+  end.loop = RunRecordLoop(log, summary, options);
+  return SummaryText(summary, end, TextOptions{});
+}
+
 // Takes the text before the first `end` in `text` and the `end` with it.
 std::string_view TakeUntil(std::string_view& text, char end) {
   const size_t at = text.find(end);
@@ -306,6 +320,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   CheckJsonAndSummary(bytes);
+  const std::string walked_summary = SummaryTextOf(bytes, 64, false);
+  if (SummaryTextOf(bytes, LogReader::kDefaultBlockSize, true) != walked_summary ||
+      SummaryTextOf(bytes, 256, true) != walked_summary) {
+    std::abort();
+  }
 #ifdef CALLSIFT_HAVE_ZLIB
   const LoopResult through_gzip = ReportDecompressed(Gzip(bytes), kThroughGzip, 9);
   if (StateOf(kThroughGzip).sink.text != StateOf(kNormalSmallBlocks).sink.text ||

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_log.h"
@@ -12,6 +14,7 @@
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
 #include "driver/run_report.h"
+#include "log_builder.h"
 #include "output/output_sink.h"
 
 namespace callsift {
@@ -44,6 +47,42 @@ std::vector<uint8_t> GeneratedLog(BenchProfile profile, size_t size,
   generator.AppendRecords(size, log);
   log.insert(log.end(), tail.begin(), tail.end());
   return log;
+}
+
+// Records with side blocks in the shapes the walk for strings alone must
+// get right, many times over so that small blocks cut them everywhere, with
+// records without side blocks between them; the last record's blocks run
+// past the end of the log.
+std::vector<uint8_t> OddSideBlocksLog() {
+  LogBuilder log;
+  const Bytes open_args = Words({0x100, 1, 0x200, 0x300, 1, 0x20});
+  const Bytes open_args_no_attributes = Words({0x100, 1, 0, 0x300, 1, 0x20});
+  const Bytes directory_args = Words({1, 0, 0, 0, 0x300, 0x400, 0x100, 1, 0x500, 0});
+  for (int i = 0; i < 40; ++i) {
+    log.Record(1, 2, kNtClose, 3, Words({4}));
+    log.Record(1, 2, kNtOpenFile, 3, open_args)
+        .ObjectAttributesBlocks(0x10, 0x20, "\\??\\D:\\default.xbe");
+    log.Record(1, 2, kNtOpenFile, 3, open_args_no_attributes);
+    // A payload too short for its leading word, and one without arguments.
+    log.RecordWithLength(1, 2, kNtDeleteFile, 2, Bytes().U16(7));
+    log.Record(1, 2, kNtDeleteFile, 3);
+    // Object attributes too short to hold their name; without a name; with
+    // a name whose characters are not there.
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10})).SideBlock(Words({0}));
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10})).SideBlock(Words({0, 0, 0x40}));
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10}))
+        .SideBlock(Words({0, 0x20, 0x40}))
+        .SideBlock(Bytes().U16(0).U16(0).U32(0));
+    // Text that ends at a NUL, an empty block, a path met once.
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10}))
+        .ObjectAttributesBlocks(0x10, 0x20, std::string_view("T:\\a\0b", 6));
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10})).ObjectAttributesBlocks(0x10, 0x20, "");
+    log.Record(1, 2, kNtDeleteFile, 3, Words({0x10}))
+        .ObjectAttributesBlocks(0x10, 0x20, "T:\\save\\slot" + std::to_string(i) + ".dat");
+    log.Record(1, 2, kNtQueryDirectoryFile, 3, directory_args).CountedStringBlocks(0x600, "*.xbx");
+  }
+  log.Record(1, 2, kNtDeleteFile, 3, Words({0x10})).SideBlockWithLength(64, Words({0, 0x20}));
+  return log.bytes();
 }
 
 TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
@@ -84,6 +123,7 @@ TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
       {"mixed", GeneratedLog(BenchProfile::kMixed, size_t{2} << 20, cut)},
       {"mixed, unknown ordinal", GeneratedLog(BenchProfile::kMixed, size_t{256} << 10, unknown)},
       {"raw-heavy", GeneratedLog(BenchProfile::kRawHeavy, size_t{2} << 20)},
+      {"odd side blocks", OddSideBlocksLog()},
   };
   for (const Log& log : logs) {
     for (const Kind& kind : kinds) {
@@ -180,6 +220,102 @@ TEST(FastPathTest, HandsOverTheSameShownRecordsInOrder) {
     EXPECT_TRUE(fast.seen == walked.seen);
     EXPECT_EQ(fast_end.records, walked_end.records);
     EXPECT_EQ(fast_end.end, LoopEnd::kEndOfLog);
+  }
+}
+
+// Notes each record an output that takes strings alone is told, with its
+// strings, whether it was walked or handed over whole.
+class StringsOfRecords : public NullOutput {
+ public:
+  static constexpr bool kTakesStringsOnly = true;
+  struct Seen {
+    uint64_t offset = 0;
+    uint32_t ordinal = 0;
+    size_t payload_size = 0;
+    // Of records with side blocks, which come whole only to StringsRecord.
+    uint32_t word1 = 0;
+    uint32_t word2 = 0;
+    bool has_leading = false;
+    uint32_t leading = 0;
+    std::vector<std::string> strings;
+    bool operator==(const Seen&) const = default;
+  };
+  void BeginRecord(const RecordFrame& frame) { seen.push_back(SeenOf(frame, {})); }
+  void String(std::string_view text) { seen.back().strings.emplace_back(text); }
+  void DropRecord() { seen.pop_back(); }
+  void BeginRun() {}
+  void CountCall(const RecordFrame& frame) { seen.push_back(SeenOf(frame, {})); }
+  void StringsRecord(const RecordFrame& frame, std::span<const std::string_view> strings) {
+    EXPECT_TRUE(ShapeOfCall(frame.ordinal).reads_side_blocks);
+    seen.push_back(SeenOf(frame, strings));
+    ++whole;
+  }
+  bool EndRun() { return true; }
+
+  std::vector<Seen> seen;
+  uint64_t whole = 0;
+
+ private:
+  static Seen SeenOf(const RecordFrame& frame, std::span<const std::string_view> strings) {
+    Seen record;
+    record.offset = frame.offset;
+    record.ordinal = frame.ordinal;
+    record.payload_size = frame.payload.size();
+    if (ShapeOfCall(frame.ordinal).reads_side_blocks) {
+      record.word1 = frame.word1;
+      record.word2 = frame.word2;
+      record.has_leading = frame.has_leading;
+      record.leading = frame.leading;
+    }
+    record.strings.assign(strings.begin(), strings.end());
+    return record;
+  }
+};
+static_assert(HeldStringsOutput<StringsOfRecords>);
+
+TEST(FastPathTest, RecordsWithSideBlocksComeWholeWithTheWalksStrings) {
+  const std::vector<uint8_t> logs[] = {OddSideBlocksLog(),
+                                       GeneratedLog(BenchProfile::kMixed, size_t{1} << 20)};
+  const uint32_t some[] = {kNtClose, kNtOpenFile};
+  for (const std::vector<uint8_t>& log : logs) {
+    for (const CallFilter& calls : {CallFilter(), CallFilter::Only(some)}) {
+      for (const bool strings_only : {false, true}) {
+        // Blocks of 61 bytes hold few records with side blocks whole.
+        for (const size_t block_size : {LogReader::kDefaultBlockSize, size_t{4099}, size_t{61}}) {
+          SCOPED_TRACE("log of " + std::to_string(log.size()) + " bytes, block size " +
+                       std::to_string(block_size) + (strings_only ? ", strings only" : "") +
+                       (calls.ShowsEveryCall() ? "" : ", two calls"));
+          LoopOptions options;
+          options.calls = calls;
+          options.strings_only = strings_only;
+          MemorySource walked_source(log);
+          LogReader walked_log(walked_source, block_size);
+          StringsOfRecords walked;
+          options.fast_path = false;
+          const LoopResult walked_end = RunRecordLoop(walked_log, walked, options);
+
+          MemorySource fast_source(log);
+          LogReader fast_log(fast_source, block_size);
+          StringsOfRecords fast;
+          options.fast_path = true;
+          const LoopResult fast_end = RunRecordLoop(fast_log, fast, options);
+
+          EXPECT_EQ(walked.whole, 0u);
+          // Only those that a block's end cuts are walked.
+          size_t with_side_blocks = 0;
+          for (const StringsOfRecords::Seen& record : walked.seen) {
+            with_side_blocks += ShapeOfCall(record.ordinal).reads_side_blocks;
+          }
+          if (block_size != 61) {
+            EXPECT_GT(fast.whole, with_side_blocks / 2);
+          }
+          EXPECT_TRUE(fast.seen == walked.seen);
+          EXPECT_EQ(fast_end.records, walked_end.records);
+          EXPECT_EQ(fast_end.end, walked_end.end);
+          EXPECT_EQ(fast_end.record_offset, walked_end.record_offset);
+        }
+      }
+    }
   }
 }
 

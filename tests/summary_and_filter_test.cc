@@ -179,6 +179,30 @@ TEST(StringTableTest, ListsUpToItsLimitsAndCountsTheRest) {
   EXPECT_FALSE(roomy.unlisted_is_estimate());
 }
 
+TEST(StringTableTest, RanksByCountAndEqualCountsByFirstMet) {
+  // Strings met 1 to 7 times in a scattered order; and the same with one
+  // string met far more often than the table has rows.
+  for (const uint64_t often : {uint64_t{7}, uint64_t{1000}}) {
+    SCOPED_TRACE(often);
+    StringTable table;
+    std::vector<std::pair<std::string, uint64_t>> met;  // in the order first met
+    for (int i = 0; i < 40; ++i) {
+      const std::string text = "D:\\media\\" + std::to_string(i * 7 % 40);
+      const uint64_t count = i == 5 ? often : 1 + static_cast<uint64_t>(i * 3 % 7);
+      met.emplace_back(text, count);
+      for (uint64_t n = 0; n < count; ++n) table.Add(text);
+    }
+    std::stable_sort(met.begin(), met.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    const std::vector<StringTable::Row> rows = table.Rows();
+    ASSERT_EQ(rows.size(), met.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].text, met[i].first) << i;
+      EXPECT_EQ(rows[i].count, met[i].second) << i;
+    }
+  }
+}
+
 // The hash of a string read a byte at a time: eight bytes a step, the last
 // ones as the low bytes of a word.
 uint64_t HashByBytes(std::string_view text) {

@@ -206,4 +206,57 @@ void WalkArgumentStrings(WalkState& state, Output& out, const SideBlockPlan& pla
   }
 }
 
+// The strings of a record found where its side blocks lie in the log's
+// buffer. The catalogue's lists lead to a few strings a record at most;
+// room for more than they reach.
+struct HeldStrings {
+  static constexpr size_t kMaxStrings = 16;
+  HeldStrings() {}  // the texts are made as they are found
+  union {
+    std::string_view texts[kMaxStrings];
+  };
+  size_t count = 0;
+};
+
+// The walk of WalkArgumentStrings over side blocks that lie whole in the
+// buffer from `in` to `end`: the same blocks read in the same order, their
+// strings noted in `strings` as views of the buffer, and `in` moved behind
+// the last block. Gives false, with `in` and `strings` meaningless, when a
+// block does not lie whole before `end` or the strings do not fit; the
+// record is then left to the walk, which reads the log on. The levels of
+// blocks are walked in one piece: the catalogue's lists lead three deep
+// (the arguments, object attributes, a counted string), and a list that
+// led deeper would be left to the walk too.
+template <size_t kLevels = 3>
+[[gnu::always_inline]] inline bool WalkHeldStrings(const SideBlockPlan& plan,
+                                                   std::span<const uint8_t> bytes,
+                                                   const uint8_t*& in, const uint8_t* end,
+                                                   HeldStrings& strings) {
+  for (size_t i = 0; i < plan.count; ++i) {
+    const SideBlockArg& arg = plan.args[i];
+    if (size_t{arg.offset} + 4 > bytes.size()) return true;
+    if (LoadLe32(bytes.data() + arg.offset) == 0) continue;
+    if (end - in < 4) return false;
+    const uint32_t length = LoadLe32(in);
+    if (length > static_cast<size_t>(end - in) - 4) return false;
+    const uint8_t* const block = in + 4;
+    in = block + length;
+    if (arg.type == ArgStringBuffer) {
+      if (strings.count == HeldStrings::kMaxStrings) return false;
+      // The text runs to the first NUL or to the end of the block.
+      const char* const text = reinterpret_cast<const char*>(block);
+      const void* const nul = length == 0 ? nullptr : std::memchr(text, '\0', length);
+      const size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
+      strings.texts[strings.count++] = std::string_view(text, size);
+    } else if constexpr (kLevels == 1) {
+      return false;
+    } else if (!WalkHeldStrings<kLevels - 1>(
+                   arg.type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
+                   {block, length}, in, end, strings)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace callsift

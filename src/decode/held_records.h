@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
+#include "decode/arg_walk.h"
 #include "decode/call_log.h"
 #include "decode/loop_options.h"
 #include "decode/walk_output.h"
@@ -16,11 +18,53 @@
 
 namespace callsift {
 
+// The record at `in`, if the buffer up to `in_end` holds its header and
+// payload, its call is known and reads side blocks, and those blocks lie
+// whole in the buffer too: its strings are handed to `out` when the call is
+// shown, and the end of the record is given. Otherwise nullptr, and the
+// walk reads it. `in_offset` is the log offset of `in`. Kept out of the
+// run's loop, which it would crowd.
+template <HeldStringsOutput Output>
+[[gnu::noinline]] const uint8_t* TakeStringsRecord(Output& out, const LoopOptions& options,
+                                                   const uint8_t* in, const uint8_t* in_end,
+                                                   uint64_t in_offset) {
+  if (in_end - in < 16) return nullptr;
+  const uint32_t ordinal = LoadLe32(in + 8);
+  const uint32_t payload_length = LoadLe32(in + 12);
+  if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16 ||
+      !ShapeOfCall(ordinal).reads_side_blocks) {
+    return nullptr;
+  }
+  const std::span<const uint8_t> payload{in + 16, payload_length};
+  const uint8_t* next = payload.data() + payload.size();
+  HeldStrings strings;
+  // A payload too short for its leading word leads to no side block.
+  if (payload_length >= 4 &&
+      !WalkHeldStrings(kCallSideBlockPlans[ordinal], payload.subspan(4), next, in_end, strings)) {
+    return nullptr;
+  }
+  if (options.calls.ShowsEveryCall() || options.calls.Shows(ordinal)) {
+    RecordFrame frame;
+    frame.offset = in_offset;
+    frame.word1 = LoadLe32(in);
+    frame.word2 = LoadLe32(in + 4);
+    frame.ordinal = ordinal;
+    frame.payload = payload;
+    frame.has_leading = payload_length >= 4;
+    frame.leading = frame.has_leading ? LoadLe32(payload.data()) : 0;
+    out.StringsRecord(frame, std::span<const std::string_view>(strings.texts, strings.count));
+  }
+  return next;
+}
+
 // Hands `out` the records ahead that need no walk, for as long as the buffer
 // holds each whole, its call is known and reads no side blocks, and the
 // output takes it: hidden records are passed over, shown ones go to
-// CountCall or RawDumpRecord. Passes over the records taken and counts them
-// into `records`. Gives false when the output could not be written.
+// CountCall or RawDumpRecord. An output that takes strings alone
+// (HeldStringsOutput) takes records with side blocks too, for as long as
+// the buffer holds those blocks whole, through StringsRecord. Passes over the
+// records taken and counts them into `records`. Gives false when the output
+// could not be written.
 template <RecordOutput Output>
 bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records) {
   constexpr bool kCounts = CallCountOutput<Output>;
@@ -33,39 +77,63 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
   const bool strings_only = options.strings_only;
   const bool verbose = options.verbose;
   uint64_t taken = 0;
+  // Where records are only counted, a run is long and its loop short: the
+  // breaks are kept off its path. Elsewhere the compiler lays it out.
+  const auto Rare = [](bool condition) -> bool {
+    if constexpr (kCounts) return __builtin_expect(condition, false);
+    return condition;
+  };
   if constexpr (kCounts || kRawDumps) out.BeginRun();
-  while (in_end - in >= 16) {
-    const uint32_t ordinal = LoadLe32(in + 8);
-    const uint32_t payload_length = LoadLe32(in + 12);
-    if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16) break;
-    const CallShape& shape = ShapeOfCall(ordinal);
-    if (shape.reads_side_blocks) break;
-    // Without side blocks a record carries no string: strings-only mode
-    // shows none of them.
-    if (!strings_only && (every_call || options.calls.Shows(ordinal))) {
-      RecordFrame frame;
-      frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
-      frame.word1 = LoadLe32(in);
-      frame.word2 = LoadLe32(in + 4);
-      frame.ordinal = ordinal;
-      frame.payload = {in + 16, payload_length};
-      if constexpr (kCounts) {
-        out.CountCall(frame);
-      } else if constexpr (kRawDumps) {
-        if (!shape.one_raw_dump || payload_length < 4) break;
-        // The verbose decoding shows the same raw dump only where the bytes
-        // fit no prototype; any other record is decoded by the walk.
-        if (verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
-        frame.has_leading = true;
-        frame.leading = LoadLe32(in + 16);
-        frame.name = LookUpCall(ordinal).name;
-        if (!out.RawDumpRecord(frame, {in + 20, payload_length - 4})) break;
-      } else {
-        break;
+  for (;;) {
+    // The records without side blocks, the bulk of a log, in a loop of
+    // their own.
+    for (;;) {
+      // The header is read before it is known to be held whole: the
+      // buffer's slack stands behind its end, and a header cut short fails
+      // the test of the whole record all the same.
+      const uint32_t ordinal = LoadLe32(in + 8);
+      const uint32_t payload_length = LoadLe32(in + 12);
+      const size_t record_size = size_t{16} + payload_length;
+      if (Rare(static_cast<size_t>(in_end - in) < record_size)) break;
+      if (Rare(!IsKnownOrdinal(ordinal))) break;
+      const CallShape& shape = ShapeOfCall(ordinal);
+      if (Rare(shape.reads_side_blocks)) break;
+      // Without side blocks a record carries no string: strings-only mode
+      // shows none of them.
+      if (!strings_only && (every_call || options.calls.Shows(ordinal))) {
+        RecordFrame frame;
+        frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
+        frame.word1 = LoadLe32(in);
+        frame.word2 = LoadLe32(in + 4);
+        frame.ordinal = ordinal;
+        frame.payload = {in + 16, payload_length};
+        if constexpr (kCounts) {
+          out.CountCall(frame);
+        } else if constexpr (kRawDumps) {
+          if (!shape.one_raw_dump || payload_length < 4) break;
+          // The verbose decoding shows the same raw dump only where the
+          // bytes fit no prototype; any other record is decoded by the walk.
+          if (verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
+          frame.has_leading = true;
+          frame.leading = LoadLe32(in + 16);
+          frame.name = LookUpCall(ordinal).name;
+          if (!out.RawDumpRecord(frame, {in + 20, payload_length - 4})) break;
+        } else {
+          break;
+        }
+      }
+      in += record_size;
+      ++taken;
+    }
+    if constexpr (HeldStringsOutput<Output>) {
+      const uint64_t in_offset = held_offset + static_cast<uint64_t>(in - held.data());
+      if (const uint8_t* const next = TakeStringsRecord(out, options, in, in_end, in_offset)) {
+        in = next;
+        ++taken;
+        continue;
       }
     }
-    in += 16 + payload_length;
-    ++taken;
+    break;
   }
   log.PassHeld(static_cast<size_t>(in - held.data()));
   records += taken;

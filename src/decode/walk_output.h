@@ -95,6 +95,22 @@ concept CallCountOutput = requires(T out, const RecordFrame& frame) {
   { out.EndRun() } -> std::same_as<bool>;
 };
 
+// Optional: an output that counts calls (CallCountOutput) and takes of a
+// record's arguments nothing but its strings (StringsOnlyOutput) is handed
+// the shown records with side blocks whole as well, between BeginRun() and
+// EndRun(), when the log's buffer holds their side blocks whole, through
+//   StringsRecord(frame, strings)   strings: the record's strings in the
+//                                   order the log holds them, as String()
+//                                   would have told them;
+// the views last until EndRun(), not beyond. In strings-only mode a record
+// without strings is handed over too, as the walk tells it.
+template <typename T>
+concept HeldStringsOutput = CallCountOutput<T> &&
+    requires(T out, const RecordFrame& frame, std::span<const std::string_view> strings) {
+  requires T::kTakesStringsOnly;
+  out.StringsRecord(frame, strings);
+};
+
 // Optional: an output that takes of a record's arguments nothing but the
 // strings behind them says so with `static constexpr bool
 // kTakesStringsOnly = true`. The walk then tells it BeginRecord(frame),

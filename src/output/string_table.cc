@@ -8,38 +8,6 @@
 
 namespace callsift {
 
-// Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
-// empty slot).
-uint64_t StringTable::HashOf(std::string_view text) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  uint64_t hash = text.size() * kMultiplier;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  // The last bytes as the low bytes of a word, the rest zero. Where the
-  // text has eight bytes, the last eight are loaded at once and shifted,
-  // which gives the same word on a little-endian machine.
-  const size_t rest = text.size() - i;
-  uint64_t tail = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (rest != 0 && text.size() >= 8) {
-      std::memcpy(&tail, text.data() + text.size() - 8, 8);
-      tail >>= 8 * (8 - rest);
-    } else {
-      std::memcpy(&tail, text.data() + i, rest);
-    }
-  } else {
-    std::memcpy(&tail, text.data() + i, rest);
-  }
-  hash = (hash ^ tail) * kMultiplier;
-  hash ^= hash >> 32;
-  return hash | 1;
-}
-
 void StringTable::Add(std::string_view text, uint64_t hash) {
   const auto tag = static_cast<uint32_t>(hash) | 1;
   const size_t mask = slot_count_ - 1;
@@ -137,6 +105,20 @@ std::vector<uint32_t> StringTable::Ranking() const {
   // Entries lie in the order the strings were first met, and keep it among
   // equal counts.
   std::vector<uint32_t> places(entry_count_);
+  uint64_t most = 0;
+  for (size_t i = 0; i < entry_count_; ++i) most = std::max(most, entries_[i].count);
+  if (most <= 4 * entry_count_) {
+    // Counts no larger than a few times the rows (the usual table, of
+    // strings met a few times each): each row goes straight to its place
+    // among the rows of its count, those of higher counts before it.
+    std::vector<uint32_t> starts(most + 2, 0);
+    for (size_t i = 0; i < entry_count_; ++i) ++starts[most - entries_[i].count + 1];
+    for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
+    for (size_t i = 0; i < entry_count_; ++i) {
+      places[starts[most - entries_[i].count]++] = static_cast<uint32_t>(i);
+    }
+    return places;
+  }
   for (size_t i = 0; i < entry_count_; ++i) places[i] = static_cast<uint32_t>(i);
   std::stable_sort(places.begin(), places.end(), [this](uint32_t a, uint32_t b) {
     return entries_[a].count > entries_[b].count;

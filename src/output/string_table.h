@@ -3,8 +3,10 @@
 // a point, then estimated by a sketch) but not listed.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,7 @@ class StringTable {
 
   // The hash a string is filed by. Taken when a string is met and handed to
   // Add later, it lets the slots that Add will look at be fetched meanwhile.
+  // Inlined where strings are met.
   static uint64_t HashOf(std::string_view text);
   // Asks for the slots that adding a string of this hash looks at first, so
   // that they are in the cache when it is added. Inlined where it is called:
@@ -103,5 +106,37 @@ class StringTable {
   static constexpr int kSketchBits = 14;
   std::vector<uint8_t> sketch_;
 };
+
+// Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
+// empty slot).
+inline uint64_t StringTable::HashOf(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  // The last bytes as the low bytes of a word, the rest zero. Where the
+  // text has eight bytes, the last eight are loaded at once and shifted,
+  // which gives the same word on a little-endian machine.
+  const size_t rest = text.size() - i;
+  uint64_t tail = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (rest != 0 && text.size() >= 8) {
+      std::memcpy(&tail, text.data() + text.size() - 8, 8);
+      tail >>= 8 * (8 - rest);
+    } else {
+      std::memcpy(&tail, text.data() + i, rest);
+    }
+  } else {
+    std::memcpy(&tail, text.data() + i, rest);
+  }
+  hash = (hash ^ tail) * kMultiplier;
+  hash ^= hash >> 32;
+  return hash | 1;
+}
 
 }  // namespace callsift

@@ -1,5 +1,7 @@
 #include "output/summary_json.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "output/json_text.h"
@@ -34,12 +36,29 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, Summary
     json += "\"strings\":[";
     const StringTable& table = summary.strings();
     const std::vector<uint32_t> ranking = table.Ranking();
+    // The rows are written in place, into room for the longest each can be
+    // (and 20 characters for a number), which is given back behind them.
+    constexpr std::string_view kRowStart = "{\"string\":";
+    constexpr std::string_view kCount = ",\"count\":";
+    size_t room = json.size();
+    for (const uint32_t place : ranking) {
+      room += 1 + kRowStart.size() + JsonStringRoom(table.RowAt(place).text.size()) +
+              kCount.size() + 20 + 1;
+    }
+    size_t used = json.size();
+    json.resize(room);
     for (size_t i = 0; i < ranking.size(); ++i) {
       const StringTable::Row row = table.RowAt(ranking[i]);
-      if (i > 0) json += ',';
-      json +=
-          "{\"string\":" + JsonString(row.text) + ",\"count\":" + std::to_string(row.count) + "}";
+      char* out = json.data() + used;
+      if (i > 0) *out++ = ',';
+      out = std::copy(kRowStart.begin(), kRowStart.end(), out);
+      out = PutJsonString(out, row.text);
+      out = std::copy(kCount.begin(), kCount.end(), out);
+      out = PutJsonNumber(out, row.count);
+      *out++ = '}';
+      used = static_cast<size_t>(out - json.data());
     }
+    json.resize(used);
     json += "],\"strings_not_listed\":" + std::to_string(table.unlisted());
     json += std::string(",\"strings_not_listed_estimated\":") +
             (table.unlisted_is_estimate() ? "true" : "false");

@@ -46,7 +46,7 @@ class SummaryOutput {
     ++calls_[ordinal_];
     size_t start = 0;
     for (const size_t end : record_string_ends_) {
-      Wait(std::string_view(record_text_).substr(start, end - start));
+      Wait(std::string_view(record_text_).substr(start, end - start), Keeping::kCopy);
       start = end;
     }
     return true;
@@ -54,11 +54,7 @@ class SummaryOutput {
   void DropRecord() {}
   // Counts the strings still waiting: the string table is whole after it.
   bool Finish() {
-    for (size_t left = waiting_count_; left > 0; --left) {
-      const WaitingString& oldest = waiting_[(waiting_next_ + kWaiting - left) % kWaiting];
-      strings_.Add(oldest.text, oldest.hash);
-    }
-    waiting_count_ = 0;
+    CountWaiting();
     return true;
   }
 
@@ -66,7 +62,20 @@ class SummaryOutput {
   // alone. In strings-only mode none is offered (they carry no string).
   void BeginRun() {}
   void CountCall(const RecordFrame& frame) { ++calls_[frame.ordinal]; }
-  bool EndRun() { return true; }
+  // Records with side blocks, handed over with their strings, which lie in
+  // the log's buffer until EndRun(): counted as EndRecord() counts them,
+  // without a copy of the strings.
+  void StringsRecord(const RecordFrame& frame, std::span<const std::string_view> strings) {
+    if (strings_only_ && strings.empty()) return;
+    ++calls_[frame.ordinal];
+    for (const std::string_view text : strings) Wait(text, Keeping::kView);
+  }
+  // The strings still waiting lie in the log's buffer, which is read on
+  // after the run: they are counted now.
+  bool EndRun() {
+    CountWaiting();
+    return true;
+  }
 
   struct CallRow {
     uint32_t ordinal;
@@ -81,16 +90,20 @@ class SummaryOutput {
   const StringTable& strings() const { return strings_; }
 
  private:
-  // A string met but not yet counted, with its hash.
+  // A string met but not yet counted, with its hash: a view of the log's
+  // buffer, or of its own copy.
   struct WaitingString {
-    std::string text;
+    std::string_view text;
     uint64_t hash = 0;
+    std::string copy;
   };
+  // Whether a waiting string is copied, or lasts as long as it waits.
+  enum class Keeping { kCopy, kView };
   // The strings of a log are mostly far apart in the table: each waits
   // until kWaiting more have come, while the table's slots for it are
   // fetched, and is counted then, in the order they came.
   static constexpr size_t kWaiting = 8;
-  void Wait(std::string_view text) {
+  void Wait(std::string_view text, Keeping keeping) {
     const uint64_t hash = StringTable::HashOf(text);
     strings_.Prefetch(hash);
     WaitingString& slot = waiting_[waiting_next_];
@@ -99,9 +112,21 @@ class SummaryOutput {
     } else {
       ++waiting_count_;
     }
-    slot.text.assign(text);
+    if (keeping == Keeping::kCopy) {
+      slot.copy.assign(text);
+      text = slot.copy;
+    }
+    slot.text = text;
     slot.hash = hash;
     waiting_next_ = (waiting_next_ + 1) % kWaiting;
+  }
+  // Counts the strings waiting, oldest first.
+  void CountWaiting() {
+    for (size_t left = waiting_count_; left > 0; --left) {
+      const WaitingString& oldest = waiting_[(waiting_next_ + kWaiting - left) % kWaiting];
+      strings_.Add(oldest.text, oldest.hash);
+    }
+    waiting_count_ = 0;
   }
 
   bool strings_only_;
@@ -117,7 +142,7 @@ class SummaryOutput {
 };
 
 static_assert(RecordOutput<SummaryOutput> && CallCountOutput<SummaryOutput> &&
-              StringsOnlyOutput<SummaryOutput>);
+              StringsOnlyOutput<SummaryOutput> && HeldStringsOutput<SummaryOutput>);
 
 // The tables a summary shows; how the run ended is always said.
 struct SummaryTables {

@@ -1,8 +1,11 @@
 #include "output/summary_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,25 @@ std::string Format(const char* format, auto... values) {
   char text[256];
   std::snprintf(text, sizeof text, format, values...);
   return text;
+}
+
+// `value` right-aligned in `width` columns, as "%*u" writes it.
+void AppendRightAligned(std::string& text, uint64_t value, int width) {
+  char digits[24];
+  const size_t size =
+      static_cast<size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits);
+  if (size < static_cast<size_t>(width)) text.append(static_cast<size_t>(width) - size, ' ');
+  text.append(digits, size);
+}
+
+// A share in percent as "%6.2f" writes it: to_chars rounds as printf does.
+void AppendShare(std::string& text, double share) {
+  char digits[32];
+  const char* const end =
+      std::to_chars(digits, std::end(digits), share, std::chars_format::fixed, 2).ptr;
+  const auto size = static_cast<size_t>(end - digits);
+  if (size < 6) text.append(6 - size, ' ');
+  text.append(digits, size);
 }
 
 // The text of a long string table goes out in pieces of about this size,
@@ -44,7 +66,12 @@ bool WriteSummaryText(const SummaryOutput& summary, const RunEnd& end, const Tex
     text += Format("%*s  %7s  %7s  %s", count_width, "calls", "share", "ordinal", "call") + nl;
     for (const SummaryOutput::CallRow& row : rows) {
       const double share = 100.0 * static_cast<double>(row.count) / static_cast<double>(total);
-      text += Format("%*" PRIu64 "  %6.2f%%  %7u  ", count_width, row.count, share, row.ordinal);
+      AppendRightAligned(text, row.count, count_width);
+      text += "  ";
+      AppendShare(text, share);
+      text += "%  ";
+      AppendRightAligned(text, row.ordinal, 7);
+      text += "  ";
       text += LookUpCall(row.ordinal).name;
       text += nl;
     }
