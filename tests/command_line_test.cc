@@ -552,9 +552,9 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   ASSERT_TRUE(help.starts_with(kUsageText));
   std::istringstream lines(help.substr(kUsageText.size()));
   // Sample values by the name the help gives them.
-  const std::pair<std::string, const char*> values[] = {
-      {"HEX", "18"},         {"FORMAT", "json"}, {"LIST", "NtClose"},
-      {"PART", "calls"},     {"FILE", "report.txt"}, {"WHEN", "never"}};
+  const std::pair<std::string, const char*> values[] = {{"HEX", "18"},          {"FORMAT", "json"},
+                                                        {"LIST", "NtClose"},    {"PART", "calls"},
+                                                        {"FILE", "report.txt"}, {"WHEN", "never"}};
   std::vector<std::string> long_names;
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
@@ -608,10 +608,10 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
       EXPECT_EQ(ParseWithLogIfNeeded(args), optional ? by_bare_long : by_long);
     }
   }
-  EXPECT_EQ(long_names, (std::vector<std::string>{"help", "version", "list-calls", "strings",
-                                                  "offset", "format", "summary", "verbose", "calls",
-                                                  "offsets", "quiet", "no-progress", "output",
-                                                  "follow", "decompress"}));
+  EXPECT_EQ(long_names,
+            (std::vector<std::string>{"help", "version", "list-calls", "strings", "offset",
+                                      "format", "summary", "verbose", "calls", "offsets", "quiet",
+                                      "no-progress", "output", "follow", "decompress"}));
 }
 
 TEST(CommandLineTest, CallFilterShowsKnownOrdinalsOnly) {

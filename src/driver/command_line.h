@@ -43,7 +43,7 @@ struct RunOptions {
   bool decompress = true;   // gzip and zstd logs are recognised and read
   bool follow = false;      // keep reading a log that is still being written
   std::string output_path;  // the report goes here; empty for standard output
-  bool verbose = false;  // every call decoded by its prototype
+  bool verbose = false;     // every call decoded by its prototype
 };
 
 struct CommandLine {

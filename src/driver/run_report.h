@@ -21,7 +21,7 @@ struct ReportSettings {
   OutputKind kind = OutputKind::kText;
   bool strings_only = false;
   CallFilter calls;
-  TextOptions text;  // text.verbose: every call decoded by its prototype
+  TextOptions text;              // text.verbose: every call decoded by its prototype
   SummaryTables summary_tables;  // for the summaries
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
