@@ -54,6 +54,13 @@ void WalkStructBlock(WalkState& state, Output& out, std::span<const ArgDescripto
   if (!state.log_ended) out.EndBlock();
 }
 
+// The text of a string block: up to its first NUL, or the whole block.
+inline std::string_view StringBlockText(std::span<const uint8_t> block) {
+  const char* const text = reinterpret_cast<const char*>(block.data());
+  const void* const nul = block.empty() ? nullptr : std::memchr(text, '\0', block.size());
+  return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : block.size()};
+}
+
 // The next side block as a string: its text runs to the first NUL or to the
 // end of the block, and the bytes behind a NUL are consumed all the same.
 // The text is read where it lies in the log's buffer when it can be, and
@@ -68,12 +75,7 @@ void WalkStringBlock(WalkState& state, Output& out) {
     state.log_ended = true;
     return;
   }
-  const std::span<const uint8_t> block = read.bytes;
-  const char* text = reinterpret_cast<const char*>(block.data());
-  const void* nul = block.empty() ? nullptr : std::memchr(text, '\0', block.size());
-  const size_t size =
-      nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : block.size();
-  out.String(std::string_view(text, size));
+  out.String(StringBlockText(read.bytes));
 }
 
 // Every type whose values are named from a table is four bytes wide and
@@ -243,11 +245,7 @@ template <size_t kLevels = 3>
     in = block + length;
     if (arg.type == ArgStringBuffer) {
       if (strings.count == HeldStrings::kMaxStrings) return false;
-      // The text runs to the first NUL or to the end of the block.
-      const char* const text = reinterpret_cast<const char*>(block);
-      const void* const nul = length == 0 ? nullptr : std::memchr(text, '\0', length);
-      const size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
-      strings.texts[strings.count++] = std::string_view(text, size);
+      strings.texts[strings.count++] = StringBlockText({block, length});
     } else if constexpr (kLevels == 1) {
       return false;
     } else if (!WalkHeldStrings<kLevels - 1>(

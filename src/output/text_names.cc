@@ -58,14 +58,9 @@ void RenderEnumName(ReportLine& line, uint32_t value, std::span<const NameRow> t
   line.CommitTo(out);
 }
 
-void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameTextCache* cache) {
+void RenderUncachedNames(ReportLine& line, const NameTable& table, uint32_t value,
+                         NameTextCache* cache) {
   const bool flag_rule = table.rule == NameRule::kFlags;
-  if (cache) {
-    if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value)) {
-      line.CommitTo(entry->CopyTo(line.Reserve(entry->text.size())));
-      return;
-    }
-  }
   const size_t start = line.Line().size();
   if (flag_rule) {
     RenderFlagNames(line, value, table.rows);

@@ -18,9 +18,24 @@ void RenderFlagNames(ReportLine& line, uint32_t value, std::span<const NameRow> 
 // The exact-match rule: the first row whose value equals the value.
 void RenderEnumName(ReportLine& line, uint32_t value, std::span<const NameRow> table);
 
+// The names of a value by its table's rule, looked up in its table and
+// kept in `cache` (a null cache keeps nothing).
+void RenderUncachedNames(ReportLine& line, const NameTable& table, uint32_t value,
+                         NameTextCache* cache);
+
 // The names of a value by its table's rule, from `cache` when it holds them
-// (a null cache looks every text up).
-void RenderNames(ReportLine& line, const NameTable& table, uint32_t value, NameTextCache* cache);
+// (a null cache looks every text up). A text held is copied here, inline.
+inline void RenderNames(ReportLine& line, const NameTable& table, uint32_t value,
+                        NameTextCache* cache) {
+  if (cache) {
+    if (const NameTextCache::Entry* entry =
+            cache->Find(table.rows, table.rule == NameRule::kFlags, value)) {
+      line.CommitTo(entry->CopyTo(line.Reserve(entry->text.size())));
+      return;
+    }
+  }
+  RenderUncachedNames(line, table, value, cache);
+}
 
 // The names of a value in the verbose report, by the table's rule: an
 // enumeration's one name; flags' names joined by "|", then the bits that no

@@ -82,13 +82,6 @@ class TextOutput {
 
   void Names(const NameTable& table, uint32_t value) {
     if constexpr (kStringsOnly) return;
-    // Values met before are copied from the cache here, the others named
-    // from their table.
-    if (const NameTextCache::Entry* entry =
-            names_.Find(table.rows, table.rule == NameRule::kFlags, value)) {
-      line_.CommitTo(entry->CopyTo(line_.Reserve(entry->text.size())));
-      return;
-    }
     RenderNames(line_, table, value, &names_);
   }
 
