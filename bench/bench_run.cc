@@ -6,14 +6,14 @@
 //             CALLSIFT FLOOR
 //
 // Logs are generated into DIR once and reused. Each program runs N times per
-// profile, the programs taking turns, with its output sent to /dev/null, to a
-// new file in the scratch folder (a fresh one every run; /dev/shm when there
-// is one, so that disk writeback stays out of it) or through a pipe into
-// `cat`. The table shows the median wall time, input MB/s, records/s and the
-// largest peak memory; each ratio is the median of the ratios of the runs
-// taken side by side, marked against its goal. A --big-size log (0 skips it)
-// is reported once in each mode, to show that memory does not grow with the
-// log.
+// profile, the programs taking turns (in the opposite order every other
+// round), with its output sent to /dev/null, to a new file in the scratch
+// folder (a fresh one every run; /dev/shm when there is one, so that disk
+// writeback stays out of it) or through a pipe into `cat`. The table shows
+// the median wall time, input MB/s, records/s and the largest peak memory;
+// each ratio is the median of the ratios of the runs taken side by side,
+// marked against its goal. A --big-size log (0 skips it) is reported once in
+// each mode, to show that memory does not grow with the log.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -341,7 +341,14 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   }
   bool ok = true;
   for (int run = 0; run < options.runs && ok; ++run) {
-    for (Program& program : programs) {
+    // Every other round runs the programs in the opposite order, so that
+    // each one follows another program as often as that one follows it: what
+    // a program leaves behind (memory just freed, a large file just removed,
+    // caches full of its data) weighs on the next one, and a fixed order
+    // would tilt every pair of runs the same way.
+    const bool backwards = run % 2 == 1;
+    for (size_t turn = 0; turn < programs.size(); ++turn) {
+      Program& program = programs[backwards ? programs.size() - 1 - turn : turn];
       program.runs.push_back(RunProgram(program, options.scratch, report.bytes));
       if (program.runs.back().status != 0) {
         std::fprintf(stderr, "bench_run: %s exited with status %d\n", program.label.c_str(),
