@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "call_ordinals.h"
+#include "compression_fixtures.h"
 #include "diff/run_diff.h"
 #include "diff_test_logs.h"
 #include "test_support.h"
@@ -359,6 +360,62 @@ TEST(DiffTest, CutAndUnknownEndsAreComparedAsFarAsRead) {
   EXPECT_EQ(run.err, "");
 }
 
+#ifdef CALLSIFT_HAVE_ZLIB
+// A compressed log is compared as the log it holds: the same status and
+// output as the plain logs give; a damaged stream is trouble, named with
+// where it broke.
+TEST(DiffTest, CompressedLogsAreComparedAsTheLogsTheyHold) {
+  std::vector<TestRecord> changed_records = Base();
+  changed_records[4] = Allocate(0x2001);
+  const std::vector<uint8_t> base = BuildTestLog(Base());
+  const std::vector<uint8_t> changed = BuildTestLog(changed_records);
+  const DiffRun plain = RunDiff(base, changed);
+  ASSERT_EQ(plain.status, 1);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> old_log;
+    std::vector<uint8_t> new_log;
+  };
+  std::vector<Case> cases = {
+      {"gzip OLD", GzipOf(base), changed},
+      {"gzip NEW", base, GzipOf(changed)},
+      {"gzip both", GzipOf(base), GzipOf(changed)},
+  };
+#ifdef CALLSIFT_HAVE_ZSTD
+  cases.push_back({"zstd OLD, gzip NEW", ZstdOf(base), GzipOf(changed)});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiffRun run = RunDiff(c.old_log, c.new_log);
+    EXPECT_EQ(run.status, plain.status);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.err, "");
+  }
+  const DiffRun same = RunDiff(GzipOf(base), base);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+
+  const std::vector<uint8_t> gzip = GzipOf(base);
+  const std::vector<uint8_t> cut(gzip.begin(),
+                                 gzip.begin() + static_cast<ptrdiff_t>(gzip.size() / 2));
+  const DiffRun damaged = RunDiff(cut, base);
+  EXPECT_EQ(damaged.status, 2);
+  EXPECT_NE(damaged.err.find("callsift-diff: OLD '"), std::string::npos) << damaged.err;
+  EXPECT_NE(damaged.err.find("': the gzip stream is cut short at byte " +
+                             std::to_string(gzip.size() / 2) + " of the file"),
+            std::string::npos)
+      << damaged.err;
+  EXPECT_NE(damaged.err.find("; the records before it are compared\n"), std::string::npos)
+      << damaged.err;
+
+  // Read as it is, the gzip header is no record: OLD stops at once.
+  const DiffRun as_is = RunDiff(gzip, base, {"--decompress=never"});
+  EXPECT_EQ(as_is.status, 1);
+  EXPECT_NE(as_is.err.find("is not a kernel call ordinal"), std::string::npos) << as_is.err;
+}
+#endif  // CALLSIFT_HAVE_ZLIB
+
 #ifndef _WIN32
 // A stream has no end to count to: past an unknown ordinal it is not read
 // on, so input that never ends ends the comparison at once.
@@ -469,6 +526,8 @@ TEST(DiffTest, BadCommandLinesAndLogsGiveStatusTwo) {
       {{"--stat", "--format=json", "a", "b"},
        "callsift-diff: --stat is a text output, not for --format=json\n"},
       {{"--bogus", "a", "b"}, "callsift-diff: unknown option '--bogus'\n"},
+      {{"--decompress=sometimes", "a", "b"},
+       "callsift-diff: unknown --decompress value 'sometimes' (auto or never)\n"},
       {{"/no/such/dir/old.calllog", "/no/such/dir/new.calllog"},
        "callsift-diff: cannot open '/no/such/dir/old.calllog': No such file or directory\n"},
   };

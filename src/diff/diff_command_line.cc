@@ -32,6 +32,7 @@ enum OptionId : int {
   kStrings,
   kColor,
   kNoProgress,
+  kDecompress,
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -50,6 +51,8 @@ constexpr OptionInfo kOptions[] = {
      "colour: auto (the default), always or never"},
     {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
     {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
+    {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
+     "auto: read gzip and zstd logs (default); never"},
 };
 
 // A count of context records: decimal digits, at most kMaxContext, so that
@@ -155,6 +158,13 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
         break;
       case kNoProgress:
         options.progress = false;
+        break;
+      case kDecompress:
+        if (value == "auto" || value == "never") {
+          options.decompress = value == "auto";
+        } else {
+          problem = "unknown --decompress value '" + std::string(value) + "' (auto or never)";
+        }
         break;
     }
     if (value_problem.empty()) value_problem = std::move(problem);

@@ -28,6 +28,7 @@ struct DiffOptions {
   bool quiet = false;
   ColorWhen color = ColorWhen::kAuto;
   bool progress = true;
+  bool decompress = true;  // gzip and zstd logs are read decompressed
 };
 
 struct DiffCommandLine {

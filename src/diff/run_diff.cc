@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/decompressing_source.h"
 #include "decode/grouped_number.h"
 #include "diff/diff_command_line.h"
 #include "diff/diff_text.h"
@@ -16,6 +17,7 @@
 #include "diff/record_source.h"
 #include "diff/stat_writer.h"
 #include "diff/text_writer.h"
+#include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
 #include "host/host_io.h"
 #include "output/summary_output.h"
@@ -51,6 +53,15 @@ std::optional<std::string> EndNote(const SourceEnd& end) {
   return where + not_ordinal + "the last " + rest + " bytes of the log are not compared";
 }
 
+// How the messages on a compressed OLD (side 0) or NEW name it; the
+// decompressed log is then read from standard input in its place.
+CompressedLogWords CompressedWords(const DiffOptions& options, int side) {
+  const std::string& path = side == 0 ? options.old_path : options.new_path;
+  const std::string pipe_into = side == 0 ? "callsift-diff - " + options.new_path
+                                          : "callsift-diff " + options.old_path + " -";
+  return {LogName(side == 0 ? "OLD" : "NEW", path), path, "callsift-diff", pipe_into, "compared"};
+}
+
 bool UseColor(ColorWhen when, bool out_on_terminal) {
   if (when != ColorWhen::kAuto) return when == ColorWhen::kAlways;
   const char* no_color = std::getenv("NO_COLOR");
@@ -84,6 +95,24 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
       return 2;
     }
   }
+  // A gzip or zstd log is compared as the log it holds, as callsift reports it.
+  std::optional<SniffedSource> sniffed[2];
+  Compression compressions[2] = {Compression::kNone, Compression::kNone};
+  std::unique_ptr<DecompressingSource> decompressors[2];
+  ByteSource* sources[2] = {};
+  for (int side = 0; side < 2; ++side) {
+    sniffed[side].emplace(*files[side]);
+    if (options.decompress) compressions[side] = CompressionOfStart(sniffed[side]->start());
+    if (!CanDecompress(compressions[side])) {
+      WriteMessage(err, NoDecompressorMessage(CompressedWords(options, side), compressions[side]));
+      return 2;
+    }
+    sources[side] = &*sniffed[side];
+    if (compressions[side] != Compression::kNone) {
+      decompressors[side] = DecompressingSource::Make(*sniffed[side], compressions[side]);
+      sources[side] = decompressors[side].get();
+    }
+  }
 
   const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
   SourceOptions source_options;
@@ -96,10 +125,14 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::optional<ProgressSource> progress;
   if (options.progress && !out_on_terminal && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
-    progress.emplace(*files[0], err, records_so_far, std::chrono::seconds(1), "callsift-diff");
+    progress.emplace(*sources[0], err, records_so_far, std::chrono::seconds(1), "callsift-diff");
+    if (decompressors[0]) {
+      progress->ShowFileRead(decompressors[0]->compressed_bytes_read(), files[0]->size());
+    }
   }
-  RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : *files[0], source_options);
-  RecordSource new_log(*files[1], source_options);
+  RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : *sources[0],
+                       source_options);
+  RecordSource new_log(*sources[1], source_options);
   old_log.CountRecordsInto(&records_so_far);
   // Log files are read ahead; OLD not under the progress line, which is
   // drawn as its blocks are read.
@@ -135,8 +168,13 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     if (!logs[side]->ended()) continue;
     const SourceEnd& end = logs[side]->end();
     if (end.end == LoopEnd::kReadError) {
-      WriteMessage(err, "cannot read " + LogName(sides[side], *paths[side]) + ": " +
-                            std::strerror(end.error));
+      if (decompressors[side] && decompressors[side]->damage().kind != StreamDamage::Kind::kNone) {
+        WriteMessage(err, DamageMessage(CompressedWords(options, side), compressions[side],
+                                        decompressors[side]->damage()));
+      } else {
+        WriteMessage(err, "cannot read " + LogName(sides[side], *paths[side]) + ": " +
+                              std::strerror(end.error));
+      }
       status = 2;
     } else if (const std::optional<std::string> note = EndNote(end); note && !options.quiet) {
       WriteMessage(err, LogName(sides[side], *paths[side]) + ": " + *note);

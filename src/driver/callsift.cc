@@ -13,6 +13,7 @@
 #include "decode/grouped_number.h"
 #include "decode/run_end.h"
 #include "driver/command_line.h"
+#include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
@@ -29,61 +30,6 @@ void WriteMessage(OutputSink& err, const std::string& message) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string_view CompressionName(Compression compression) {
-  return compression == Compression::kZstd ? "zstd" : "gzip";
-}
-
-// The message for a compressed log that this build has no library for.
-std::string NoDecompressorMessage(const std::string& name, const std::string& path,
-                                  Compression compression) {
-  const std::string tool = compression == Compression::kZstd ? "zstd" : "gzip";
-  const std::string first = "; decompress it first: " + tool + " -dc " +
-                            (path == "-" ? std::string() : path + " ") + "| callsift -";
-  std::string message = name + " is " + tool + "-compressed, and this build of callsift ";
-  if (compression == Compression::kZstd && CanDecompress(Compression::kGzip)) {
-    message += "reads gzip only";
-  } else if (compression == Compression::kGzip && CanDecompress(Compression::kZstd)) {
-    message += "reads zstd only";
-  } else {
-    message += "reads no compressed logs";
-  }
-#ifndef _WIN32
-  message += compression == Compression::kZstd ? " (built without libzstd-dev)"
-                                               : " (built without zlib1g-dev)";
-#endif
-  return message + first;
-}
-
-// The message for a compressed log that could not be read to its end.
-std::string DamageMessage(const std::string& name, const std::string& path, Compression compression,
-                          const StreamDamage& damage) {
-  const std::string kind(CompressionName(compression));
-  const std::string where = "byte " + GroupedNumber(damage.compressed_offset) + " of the file, " +
-                            GroupedNumber(damage.log_offset) + " bytes into the log";
-  const std::string before = "; the records before it are reported";
-  switch (damage.kind) {
-    case StreamDamage::Kind::kCut:
-      return name + ": the " + kind + " stream is cut short at " + where + before;
-    case StreamDamage::Kind::kWindowTooLarge:
-      return name + ": a zstd frame at " + where +
-             " needs a window over 8 MiB, more than callsift gives; decompress it first: "
-             "zstd -dc --long=31 " +
-             (path == "-" ? std::string() : path + " ") + "| callsift -";
-    case StreamDamage::Kind::kTrailingGarbage:
-      return name + ": the bytes from " + where + " are not another " + kind +
-             (compression == Compression::kZstd ? " frame" : " member") + before;
-    case StreamDamage::Kind::kCorrupt:
-    case StreamDamage::Kind::kNone:
-      break;
-  }
-  std::string message = name + ": the " + kind + " stream is damaged at " + where + before;
-  if (damage.log_offset == 0) {
-    message +=
-        "; a plain log that starts like a " + kind + " stream is read with --decompress=never";
-  }
-  return message;
-}
 
 // Shows the report written so far when the log's input falls idle: at once
 // when the last showing is kEvery ago, and otherwise once the input has
@@ -263,8 +209,9 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   SniffedSource sniffed(*file);
   const Compression compression =
       options.decompress ? CompressionOfStart(sniffed.start()) : Compression::kNone;
+  const CompressedLogWords words{log_name, options.log_path, "callsift", "callsift -", "reported"};
   if (!CanDecompress(compression)) {
-    WriteMessage(err, NoDecompressorMessage(log_name, options.log_path, compression));
+    WriteMessage(err, NoDecompressorMessage(words, compression));
     return 1;
   }
   std::unique_ptr<DecompressingSource> decompressor;
@@ -360,8 +307,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
       return 0;
     case LoopEnd::kReadError:
       if (decompressor && decompressor->damage().kind != StreamDamage::Kind::kNone) {
-        WriteMessage(
-            err, DamageMessage(log_name, options.log_path, compression, decompressor->damage()));
+        WriteMessage(err, DamageMessage(words, compression, decompressor->damage()));
         return 1;
       }
       WriteMessage(err, "cannot read " + log_name + ": " + std::strerror(source.error()));
