@@ -279,4 +279,12 @@ std::unique_ptr<DecompressingSource> DecompressingSource::Make([[maybe_unused]] 
   return nullptr;
 }
 
+LogInput::LogInput(ByteSource& input, bool decompress)
+    : sniffed_(input),
+      compression_(decompress ? CompressionOfStart(sniffed_.start()) : Compression::kNone) {
+  if (compression_ != Compression::kNone && CanDecompress(compression_)) {
+    decompressor_ = DecompressingSource::Make(sniffed_, compression_);
+  }
+}
+
 }  // namespace callsift

@@ -118,4 +118,29 @@ class DecompressingSource : public ByteSource {
   StreamDamage damage_;
 };
 
+// A log's input as it is read: its first bytes looked at and, when asked
+// for, a gzip or zstd stream decompressed.
+class LogInput {
+ public:
+  // With `decompress` false every input is read as it is.
+  LogInput(ByteSource& input, bool decompress);
+  LogInput(const LogInput&) = delete;
+  LogInput& operator=(const LogInput&) = delete;
+
+  // What the input's first bytes say it is; kNone when read as it is.
+  Compression compression() const { return compression_; }
+  // False for a compressed input that this build has no library for: there
+  // is then no log to read.
+  bool readable() const { return compression_ == Compression::kNone || decompressor_; }
+  // The log's bytes.
+  ByteSource& log() { return decompressor_ ? *decompressor_ : static_cast<ByteSource&>(sniffed_); }
+  // The decompression of a compressed input, null for a plain one.
+  DecompressingSource* decompressor() const { return decompressor_.get(); }
+
+ private:
+  SniffedSource sniffed_;
+  Compression compression_;
+  std::unique_ptr<DecompressingSource> decompressor_;
+};
+
 }  // namespace callsift

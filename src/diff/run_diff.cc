@@ -96,21 +96,13 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     }
   }
   // A gzip or zstd log is compared as the log it holds, as callsift reports it.
-  std::optional<SniffedSource> sniffed[2];
-  Compression compressions[2] = {Compression::kNone, Compression::kNone};
-  std::unique_ptr<DecompressingSource> decompressors[2];
-  ByteSource* sources[2] = {};
+  std::optional<LogInput> inputs[2];
   for (int side = 0; side < 2; ++side) {
-    sniffed[side].emplace(*files[side]);
-    if (options.decompress) compressions[side] = CompressionOfStart(sniffed[side]->start());
-    if (!CanDecompress(compressions[side])) {
-      WriteMessage(err, NoDecompressorMessage(CompressedWords(options, side), compressions[side]));
+    inputs[side].emplace(*files[side], options.decompress);
+    if (!inputs[side]->readable()) {
+      WriteMessage(
+          err, NoDecompressorMessage(CompressedWords(options, side), inputs[side]->compression()));
       return 2;
-    }
-    sources[side] = &*sniffed[side];
-    if (compressions[side] != Compression::kNone) {
-      decompressors[side] = DecompressingSource::Make(*sniffed[side], compressions[side]);
-      sources[side] = decompressors[side].get();
     }
   }
 
@@ -125,14 +117,15 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::optional<ProgressSource> progress;
   if (options.progress && !out_on_terminal && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
-    progress.emplace(*sources[0], err, records_so_far, std::chrono::seconds(1), "callsift-diff");
-    if (decompressors[0]) {
-      progress->ShowFileRead(decompressors[0]->compressed_bytes_read(), files[0]->size());
+    progress.emplace(inputs[0]->log(), err, records_so_far, std::chrono::seconds(1),
+                     "callsift-diff");
+    if (const DecompressingSource* decompressor = inputs[0]->decompressor()) {
+      progress->ShowFileRead(decompressor->compressed_bytes_read(), files[0]->size());
     }
   }
-  RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : *sources[0],
+  RecordSource old_log(progress ? static_cast<ByteSource&>(*progress) : inputs[0]->log(),
                        source_options);
-  RecordSource new_log(*sources[1], source_options);
+  RecordSource new_log(inputs[1]->log(), source_options);
   old_log.CountRecordsInto(&records_so_far);
   // Log files are read ahead; OLD not under the progress line, which is
   // drawn as its blocks are read.
@@ -168,9 +161,10 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     if (!logs[side]->ended()) continue;
     const SourceEnd& end = logs[side]->end();
     if (end.end == LoopEnd::kReadError) {
-      if (decompressors[side] && decompressors[side]->damage().kind != StreamDamage::Kind::kNone) {
-        WriteMessage(err, DamageMessage(CompressedWords(options, side), compressions[side],
-                                        decompressors[side]->damage()));
+      const DecompressingSource* const decompressor = inputs[side]->decompressor();
+      if (decompressor && decompressor->damage().kind != StreamDamage::Kind::kNone) {
+        WriteMessage(err, DamageMessage(CompressedWords(options, side), inputs[side]->compression(),
+                                        decompressor->damage()));
       } else {
         WriteMessage(err, "cannot read " + LogName(sides[side], *paths[side]) + ": " +
                               std::strerror(end.error));

@@ -206,26 +206,22 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   if (followed != nullptr) CatchInterrupts();
 
   // What the log is, from its first bytes.
-  SniffedSource sniffed(*file);
-  const Compression compression =
-      options.decompress ? CompressionOfStart(sniffed.start()) : Compression::kNone;
+  LogInput input(*file, options.decompress);
+  const Compression compression = input.compression();
   const CompressedLogWords words{log_name, options.log_path, "callsift", "callsift -", "reported"};
-  if (!CanDecompress(compression)) {
+  if (!input.readable()) {
     WriteMessage(err, NoDecompressorMessage(words, compression));
     return 1;
   }
-  std::unique_ptr<DecompressingSource> decompressor;
-  if (compression != Compression::kNone) {
-    decompressor = DecompressingSource::Make(sniffed, compression);
-    if (followed != nullptr) {
-      followed->StopFollowing();
-      if (!options.quiet) {
-        WriteMessage(err, log_name + " is " + std::string(CompressionName(compression)) +
-                              "-compressed: it is read to its current end and not followed");
-      }
+  DecompressingSource* const decompressor = input.decompressor();
+  if (decompressor != nullptr && followed != nullptr) {
+    followed->StopFollowing();
+    if (!options.quiet) {
+      WriteMessage(err, log_name + " is " + std::string(CompressionName(compression)) +
+                            "-compressed: it is read to its current end and not followed");
     }
   }
-  ByteSource& source = decompressor ? static_cast<ByteSource&>(*decompressor) : sniffed;
+  ByteSource& source = input.log();
 
   std::unique_ptr<OutputSink> output_file;
   if (!options.output_path.empty()) {
