@@ -3,6 +3,8 @@
 // must be the first place where the sequences run together again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,6 +168,68 @@ TEST(EditScriptTest, StepPointIsTheNearestRunOfMatches) {
     if (!point) continue;
     EXPECT_EQ(point->old_index, c.old_index);
     EXPECT_EQ(point->new_index, c.new_index);
+  }
+}
+
+// The nearest run of matches by brute force: every place in order of the
+// keys passed, the fewest on the old side first among equals.
+std::optional<StepPoint> NearestRun(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                                    size_t run) {
+  for (size_t passed = 0; passed < a.size() + b.size(); ++passed) {
+    for (size_t i = 0; i <= passed && i < a.size(); ++i) {
+      const size_t j = passed - i;
+      if (j >= b.size()) continue;
+      size_t length = 0;
+      while (length < run && i + length < a.size() && j + length < b.size() &&
+             a[i + length] == b[j + length]) {
+        ++length;
+      }
+      if (length == run || (length > 0 && i + length == a.size() && j + length == b.size())) {
+        return StepPoint{i, j};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Long sequences, of few keys (many single matches that do not run on) or
+// of many (a shared stretch planted far in is the only run), some keys with
+// a hash shared by keys that differ.
+TEST(EditScriptTest, StepPointAgreesWithEveryPlaceTried) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 400; ++round) {
+    const uint64_t letters = round % 2 == 0 ? 2 + random() % 3 : 20 + random() % 50;
+    std::vector<uint64_t> a(random() % 400);
+    for (uint64_t& key : a) key = random() % letters;
+    std::vector<uint64_t> b(random() % 400);
+    for (uint64_t& key : b) key = random() % letters;
+    // Now and then a shared stretch far in, and a shared tail.
+    if (round % 3 != 0 && a.size() > 100 && b.size() > 100) {
+      const size_t length = 1 + random() % 12;
+      const size_t at_a = random() % (a.size() - length);
+      const size_t at_b = random() % (b.size() - length);
+      std::copy_n(a.begin() + static_cast<ptrdiff_t>(at_a), length,
+                  b.begin() + static_cast<ptrdiff_t>(at_b));
+    }
+    if (round % 4 == 0 && !a.empty() && !b.empty()) {
+      const size_t length = 1 + random() % std::min<size_t>(6, std::min(a.size(), b.size()));
+      std::copy(a.end() - static_cast<ptrdiff_t>(length), a.end(),
+                b.end() - static_cast<ptrdiff_t>(length));
+    }
+    const size_t run = 1 + random() % 6;
+    // Keys 0 and 1 share their hash and never match.
+    std::vector<uint64_t> hashes_a = a;
+    std::vector<uint64_t> hashes_b = b;
+    for (uint64_t& key : hashes_a) key = key == 1 ? 0 : key;
+    for (uint64_t& key : hashes_b) key = key == 1 ? 0 : key;
+    const KeysMatch same = [&](size_t i, size_t j) { return a[i] == b[j]; };
+    SCOPED_TRACE("round " + std::to_string(round));
+    const auto expected = NearestRun(a, b, run);
+    const auto point = FindNextMatchingRun(hashes_a, hashes_b, run, same);
+    ASSERT_EQ(point.has_value(), expected.has_value());
+    if (!point) continue;
+    EXPECT_EQ(point->old_index, expected->old_index);
+    EXPECT_EQ(point->new_index, expected->new_index);
   }
 }
 

@@ -1,11 +1,32 @@
 #include "diff/edit_script.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 namespace callsift::diff {
 
 namespace {
+
+// The first reach of the search for a run of matches.
+constexpr size_t kFirstReach = 64;
+
+// The hash of each run of `run` keys that starts before `end`, with where it
+// starts, in order of the start.
+void RunHashes(std::span<const uint64_t> keys, size_t run, size_t end,
+               std::vector<std::pair<uint64_t, size_t>>& out) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  out.clear();
+  if (keys.size() < run) return;
+  end = std::min(end, keys.size() - run + 1);
+  uint64_t leaving = 1;  // kMultiplier to the power run - 1
+  for (size_t t = 1; t < run; ++t) leaving *= kMultiplier;
+  uint64_t hash = 0;
+  for (size_t t = 0; t < run; ++t) hash = hash * kMultiplier + keys[t];
+  for (size_t start = 0; start < end; ++start) {
+    if (start > 0) hash = (hash - keys[start - 1] * leaving) * kMultiplier + keys[start + run - 1];
+    out.emplace_back(hash, start);
+  }
+}
 
 class Matcher {
  public:
@@ -97,30 +118,56 @@ std::optional<StepPoint> FindNextMatchingRun(std::span<const uint64_t> old_keys,
                                              const KeysMatch& same) {
   const Matcher match(old_keys, new_keys, same);
   if (run == 0) run = 1;
-  // A run must hold `run` keys, or reach the end of both sequences together.
+  const size_t n = old_keys.size();
+  const size_t m = new_keys.size();
   auto runs_from = [&](size_t i, size_t j) {
-    size_t length = 0;
-    while (length < run && i + length < old_keys.size() && j + length < new_keys.size() &&
-           match(i + length, j + length)) {
-      ++length;
+    for (size_t t = 0; t < run; ++t) {
+      if (!match(i + t, j + t)) return false;
     }
-    return length == run ||
-           (length > 0 && i + length == old_keys.size() && j + length == new_keys.size());
+    return true;
   };
-  std::unordered_multimap<uint64_t, size_t> new_at;
-  new_at.reserve(new_keys.size());
-  for (size_t j = 0; j < new_keys.size(); ++j) new_at.emplace(new_keys[j], j);
-  std::optional<StepPoint> best;
-  for (size_t i = 0; i < old_keys.size(); ++i) {
-    if (best && i >= best->old_index + best->new_index) break;
-    const auto [first, last] = new_at.equal_range(old_keys[i]);
-    for (auto it = first; it != last; ++it) {
-      const size_t j = it->second;
-      if (best && i + j >= best->old_index + best->new_index) continue;
-      if (runs_from(i, j)) best = StepPoint{i, j};
+  // Fewer keys passed on both sides together; among as few, fewer on the
+  // old side.
+  auto closer = [](const StepPoint& a, const std::optional<StepPoint>& b) {
+    return !b || a.old_index + a.new_index < b->old_index + b->new_index ||
+           (a.old_index + a.new_index == b->old_index + b->new_index && a.old_index < b->old_index);
+  };
+  // A run cut short by the end of both sequences at once: the longest
+  // common tail shorter than a run, which is the closest of them.
+  size_t tail = 0;
+  while (tail + 1 < run && tail < n && tail < m && match(n - 1 - tail, m - 1 - tail)) ++tail;
+
+  // Searched among the nearest keys first, then twice as far each time: a
+  // place with fewer keys passed than the reach lies within it, so the cost
+  // follows the distance to the place found, not the lengths. The runs are
+  // looked up by a hash of their keys, so that keys that match often but
+  // seldom run together cost no more than keys that never match.
+  std::vector<std::pair<uint64_t, size_t>> new_runs;
+  for (size_t reach = kFirstReach;; reach *= 2) {
+    const size_t old_end = std::min(reach, n);
+    const size_t new_end = std::min(reach, m);
+    RunHashes(new_keys, run, new_end, new_runs);
+    std::sort(new_runs.begin(), new_runs.end());
+    std::optional<StepPoint> best;
+    if (tail > 0 && n - tail < old_end && m - tail < new_end) best = StepPoint{n - tail, m - tail};
+    std::vector<std::pair<uint64_t, size_t>> old_runs;
+    RunHashes(old_keys, run, old_end, old_runs);
+    for (const auto& [hash, i] : old_runs) {
+      if (best && i >= best->old_index + best->new_index) break;
+      auto it = std::lower_bound(new_runs.begin(), new_runs.end(), std::pair{hash, size_t{0}});
+      for (; it != new_runs.end() && it->first == hash; ++it) {
+        const StepPoint point{i, it->second};
+        if (!closer(point, best)) break;
+        if (runs_from(i, it->second)) {
+          best = point;
+          break;
+        }
+      }
+    }
+    if ((best && best->old_index + best->new_index < reach) || (old_end == n && new_end == m)) {
+      return best;
     }
   }
-  return best;
 }
 
 }  // namespace callsift::diff

@@ -41,7 +41,8 @@ std::optional<std::vector<Edit>> ShortestEditScript(std::span<const uint64_t> ol
 
 // The first place, by the fewest keys passed on both sides together, where a
 // run of `run` matching keys starts on both sides; a run may be cut short by
-// the end of both sequences at once. Empty when there is none.
+// the end of both sequences at once. Empty when there is none. The work
+// grows with the keys passed to the place found, not with the sequences.
 struct StepPoint {
   size_t old_index;
   size_t new_index;
