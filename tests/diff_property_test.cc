@@ -1,7 +1,8 @@
 // Properties of the comparison on pairs of generated logs made by known
 // edits: the walk over the operations meets every record once and rebuilds
-// NEW from OLD, and within the bounds the records reported deleted or
-// inserted are never more than the edits made.
+// NEW from OLD; within the bounds the records reported deleted or inserted
+// are never more than the edits made; and the keys put through edit
+// scripts grow with the records, however far apart the logs are.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -62,7 +63,7 @@ EditedPair MakePair(std::mt19937& random, size_t records, size_t edit_count) {
 }
 
 WalkCheck Compare(const EditedPair& pair, CompareMode mode, const AlignBounds& bounds,
-                  bool& differ) {
+                  ComparisonResult& result) {
   const SourceOptions options;
   WalkCheck check(KeysOfLog(pair.old_log, options, mode), KeysOfLog(pair.new_log, options, mode),
                   mode);
@@ -70,7 +71,7 @@ WalkCheck Compare(const EditedPair& pair, CompareMode mode, const AlignBounds& b
   MemorySource new_bytes(pair.new_log);
   RecordSource old_log(old_bytes, options);
   RecordSource new_log(new_bytes, options);
-  differ = CompareLogs(old_log, new_log, mode, check, bounds).differ;
+  result = CompareLogs(old_log, new_log, mode, check, bounds);
   check.Finish();
   return check;
 }
@@ -83,12 +84,12 @@ TEST(DiffPropertyTest, WithinTheBoundsNoMoreEditsThanWereMade) {
          {CompareMode::kValues, CompareMode::kExact, CompareMode::kCalls}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", mode " +
                    std::to_string(static_cast<int>(mode)));
-      bool differ = false;
-      const WalkCheck check = Compare(pair, mode, AlignBounds{}, differ);
+      ComparisonResult result;
+      const WalkCheck check = Compare(pair, mode, AlignBounds{}, result);
       EXPECT_EQ(check.problem(), "");
       EXPECT_FALSE(check.window_cut());
       EXPECT_LE(check.deleted() + check.inserted(), pair.edits);
-      EXPECT_EQ(differ, check.deleted() + check.inserted() > 0);
+      EXPECT_EQ(result.differ, check.deleted() + check.inserted() > 0);
     }
   }
 }
@@ -105,8 +106,8 @@ TEST(DiffPropertyTest, CutAlignmentsStillWalkBothLogsWhole) {
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const EditedPair pair = MakePair(random, random() % 120, random() % 40);
-    bool differ = false;
-    const WalkCheck check = Compare(pair, CompareMode::kValues, tight, differ);
+    ComparisonResult result;
+    const WalkCheck check = Compare(pair, CompareMode::kValues, tight, result);
     EXPECT_EQ(check.problem(), "");
     any_cut |= check.window_cut();
   }
@@ -121,11 +122,37 @@ TEST(DiffPropertyTest, UnrelatedLogsAreWalkedWhole) {
   AlignBounds bounds;
   bounds.window_records = 256;
   bounds.max_cost = 16;
-  bool differ = false;
-  const WalkCheck check = Compare(pair, CompareMode::kValues, bounds, differ);
+  ComparisonResult result;
+  const WalkCheck check = Compare(pair, CompareMode::kValues, bounds, result);
   EXPECT_EQ(check.problem(), "");
   EXPECT_TRUE(check.window_cut());
-  EXPECT_TRUE(differ);
+  EXPECT_TRUE(result.differ);
+}
+
+// Logs that differ all along, in blocks of 8 records the same and 8 changed:
+// every window is past the cost bound. Each record is still met once, the
+// changes are all that is reported, and no key goes through an edit script
+// more than a few times (a window searched again after each step to the
+// next run of matches would put every key through some 500 times).
+TEST(DiffPropertyTest, LogsThatDifferAllAlongCostAFewScriptsARecord) {
+  constexpr uint32_t kRecords = 16384;
+  std::vector<TestRecord> old_records;
+  std::vector<TestRecord> new_records;
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    old_records.push_back(Allocate(i));
+    new_records.push_back(Allocate(i / 8 % 2 == 0 ? i : i | 0x80000000));
+  }
+  EditedPair pair;
+  pair.old_log = BuildTestLog(old_records, /*numbered=*/false);
+  pair.new_log = BuildTestLog(new_records, /*numbered=*/false);
+  pair.edits = kRecords;  // half the records, each deleted and inserted
+  ComparisonResult result;
+  const WalkCheck check = Compare(pair, CompareMode::kValues, AlignBounds{}, result);
+  EXPECT_EQ(check.problem(), "");
+  EXPECT_TRUE(check.window_cut());
+  EXPECT_EQ(check.deleted() + check.inserted(), pair.edits);
+  EXPECT_GT(result.scripted_keys, 0u);
+  EXPECT_LE(result.scripted_keys, 4 * (2 * kRecords));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "diff/log_comparison.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "diff/edit_script.h"
@@ -21,36 +22,39 @@ namespace {
 // the same call.
 constexpr size_t kPartnerReach = 64;
 
-struct Held {
-  DiffRecord record;
-  uint64_t hash = 0;
-};
-
-// The records of one side's window, front to back: a vector whose front is
-// passed over rather than erased, so that a window that streams one record
-// at a time reuses its memory instead of allocating.
+// The records of one side's window, front to back, with their key hashes
+// side by side for the alignment: vectors whose front is passed over rather
+// than erased, so that a window that streams one record at a time reuses
+// its memory instead of allocating.
 class HeldRecords {
  public:
-  bool empty() const { return first_ == held_.size(); }
-  size_t size() const { return held_.size() - first_; }
-  Held& operator[](size_t i) { return held_[first_ + i]; }
-  const Held& operator[](size_t i) const { return held_[first_ + i]; }
-  Held& front() { return held_[first_]; }
-  void push_back(Held&& held) { held_.push_back(std::move(held)); }
+  bool empty() const { return first_ == records_.size(); }
+  size_t size() const { return records_.size() - first_; }
+  DiffRecord& operator[](size_t i) { return records_[first_ + i]; }
+  const DiffRecord& operator[](size_t i) const { return records_[first_ + i]; }
+  DiffRecord& front() { return records_[first_]; }
+  std::span<const uint64_t> keys() const { return {keys_.data() + first_, size()}; }
+  void push_back(DiffRecord&& record, uint64_t key) {
+    records_.push_back(std::move(record));
+    keys_.push_back(key);
+  }
   void pop_front() {
     ++first_;
-    if (first_ == held_.size()) {
-      held_.clear();
+    if (first_ == records_.size()) {
+      records_.clear();
+      keys_.clear();
       first_ = 0;
-    } else if (first_ >= kCompactAfter && 2 * first_ >= held_.size()) {
-      held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(first_));
+    } else if (first_ >= kCompactAfter && 2 * first_ >= records_.size()) {
+      records_.erase(records_.begin(), records_.begin() + static_cast<ptrdiff_t>(first_));
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<ptrdiff_t>(first_));
       first_ = 0;
     }
   }
 
  private:
   static constexpr size_t kCompactAfter = 1024;
-  std::vector<Held> held_;
+  std::vector<DiffRecord> records_;
+  std::vector<uint64_t> keys_;
   size_t first_ = 0;
 };
 
@@ -59,15 +63,15 @@ class Side {
   Side(RecordSource& source, CompareMode mode) : source_(source), mode_(mode) {}
 
   bool Pull() {
-    Held held;
+    DiffRecord record;
     if (!spare_.empty()) {
-      held.record = std::move(spare_.back());
+      record = std::move(spare_.back());
       spare_.pop_back();
     }
-    if (!source_.Next(held.record)) return false;
-    held.hash = KeyHash(held.record, mode_);
-    bytes_ += held.record.footprint;
-    records_.push_back(std::move(held));
+    if (!source_.Next(record)) return false;
+    const uint64_t key = KeyHash(record, mode_);
+    bytes_ += record.footprint;
+    records_.push_back(std::move(record), key);
     return true;
   }
   bool EnsureFront() { return !records_.empty() || Pull(); }
@@ -77,10 +81,10 @@ class Side {
   }
   void Drop(size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      bytes_ -= records_.front().record.footprint;
+      bytes_ -= records_.front().footprint;
       // Kept for another record, unless it grew large.
-      if (spare_.size() < kSpareRecords && records_.front().record.footprint < kSpareFootprint) {
-        spare_.push_back(std::move(records_.front().record));
+      if (spare_.size() < kSpareRecords && records_.front().footprint < kSpareFootprint) {
+        spare_.push_back(std::move(records_.front()));
       }
       records_.pop_front();
     }
@@ -88,7 +92,7 @@ class Side {
   }
   // The offset of the window's record i, or of the log's end behind it.
   uint64_t OffsetAt(size_t i) const {
-    return i < records_.size() ? records_[i].record.offset : EndOffset(source_);
+    return i < records_.size() ? records_[i].offset : EndOffset(source_);
   }
   bool EndAt(size_t i) const { return i >= records_.size() && source_.ended(); }
   // More records may follow the window.
@@ -129,16 +133,19 @@ class Comparison {
       if (!has_old && !has_new) break;
       old_.Fill(bounds_);
       new_.Fill(bounds_);
-      AlignWindow();
+      if (old_.base() < cut_reach_old_ && new_.base() < cut_reach_new_) {
+        PutBackInStep();
+      } else {
+        AlignWindow();
+      }
     }
     return result_;
   }
 
  private:
   bool Same(size_t i, size_t j) {
-    const Held& a = old_.records()[i];
-    const Held& b = new_.records()[j];
-    return a.hash == b.hash && SameKey(a.record, b.record, mode_);
+    return old_.records().keys()[i] == new_.records().keys()[j] &&
+           SameKey(old_.records()[i], new_.records()[j], mode_);
   }
 
   bool Emit(OpKind kind, size_t i, size_t j) {
@@ -150,8 +157,8 @@ class Comparison {
     op.new_offset = new_.OffsetAt(j);
     op.old_at_end = old_.EndAt(i);
     op.new_at_end = new_.EndAt(j);
-    if (kind != OpKind::kInsert) op.old_record = &old_.records()[i].record;
-    if (kind != OpKind::kDelete) op.new_record = &new_.records()[j].record;
+    if (kind != OpKind::kInsert) op.old_record = &old_.records()[i];
+    if (kind != OpKind::kDelete) op.new_record = &new_.records()[j];
     if (kind == OpKind::kChange) op.changed = ChangedPaths(*op.old_record, *op.new_record, mode_);
     if (kind != OpKind::kEqual) result_.differ = true;
     op.after_window_cut = cut_pending_;
@@ -164,8 +171,8 @@ class Comparison {
   // place, a deleted and an inserted record of the same call paired as a
   // change.
   bool EmitEdits(size_t i, size_t i_end, size_t j, size_t j_end) {
-    auto ordinal_old = [&](size_t k) { return old_.records()[k].record.ordinal; };
-    auto ordinal_new = [&](size_t k) { return new_.records()[k].record.ordinal; };
+    auto ordinal_old = [&](size_t k) { return old_.records()[k].ordinal; };
+    auto ordinal_new = [&](size_t k) { return new_.records()[k].ordinal; };
     while (i < i_end || j < j_end) {
       if (i < i_end && j < j_end && ordinal_old(i) == ordinal_new(j)) {
         // Where a cut alignment put the same record on both sides at one
@@ -190,14 +197,15 @@ class Comparison {
     return true;
   }
 
+  // A key match of the two windows' records.
+  KeysMatch SameAt() {
+    return
+        [this](size_t i, size_t j) { return SameKey(old_.records()[i], new_.records()[j], mode_); };
+  }
+
   void AlignWindow() {
-    std::vector<uint64_t> old_keys;
-    std::vector<uint64_t> new_keys;
-    for (size_t i = 0; i < old_.records().size(); ++i) old_keys.push_back(old_.records()[i].hash);
-    for (size_t i = 0; i < new_.records().size(); ++i) new_keys.push_back(new_.records()[i].hash);
-    const KeysMatch same = [&](size_t i, size_t j) {
-      return SameKey(old_.records()[i].record, new_.records()[j].record, mode_);
-    };
+    const std::span<const uint64_t> old_keys = old_.records().keys();
+    const std::span<const uint64_t> new_keys = new_.records().keys();
     const size_t old_half = std::max<size_t>(1, old_keys.size() / 2);
     const size_t new_half = std::max<size_t>(1, new_keys.size() / 2);
 
@@ -208,7 +216,18 @@ class Comparison {
       old_used = old_keys.size();
       new_used = new_keys.size();
       if (!EmitEdits(0, old_used, 0, new_used)) return;
-    } else if (const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, same)) {
+    } else {
+      result_.scripted_keys += old_keys.size() + new_keys.size();
+      const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
+      if (!script) {
+        // Records this far apart are not searched for a script again: up
+        // to the end of the window on either side, every difference is put
+        // back in step, so that the search costs a window's records once.
+        cut_reach_old_ = old_.base() + old_keys.size();
+        cut_reach_new_ = new_.base() + new_keys.size();
+        PutBackInStep();
+        return;
+      }
       // Edits near the end of a window that its log goes on behind may not
       // be those of the whole logs: those are aligned again with more.
       size_t edit_start_old = 0;
@@ -239,20 +258,29 @@ class Comparison {
         }
       }
       if (in_edits && !EmitEdits(edit_start_old, old_used, edit_start_new, new_used)) return;
-    } else {
-      // Put back in step at the nearest run of matches, or give up half of
-      // each window that goes on.
-      result_.window_cut = true;
-      cut_pending_ = true;
-      if (const auto point = FindNextMatchingRun(old_keys, new_keys, bounds_.step_run, same)) {
-        old_used = point->old_index;
-        new_used = point->new_index;
-      } else {
-        old_used = old_.open() ? old_half : old_keys.size();
-        new_used = new_.open() ? new_half : new_keys.size();
-      }
-      if (!EmitEdits(0, old_used, 0, new_used)) return;
     }
+    old_.Drop(old_used);
+    new_.Drop(new_used);
+  }
+
+  // Where the windows part within the reach of a cut alignment: put back in
+  // step at the nearest run of matches, or give up half of each window that
+  // goes on.
+  void PutBackInStep() {
+    result_.window_cut = true;
+    cut_pending_ = true;
+    const std::span<const uint64_t> old_keys = old_.records().keys();
+    const std::span<const uint64_t> new_keys = new_.records().keys();
+    size_t old_used = 0;
+    size_t new_used = 0;
+    if (const auto point = FindNextMatchingRun(old_keys, new_keys, bounds_.step_run, SameAt())) {
+      old_used = point->old_index;
+      new_used = point->new_index;
+    } else {
+      old_used = old_.open() ? std::max<size_t>(1, old_keys.size() / 2) : old_keys.size();
+      new_used = new_.open() ? std::max<size_t>(1, new_keys.size() / 2) : new_keys.size();
+    }
+    if (!EmitEdits(0, old_used, 0, new_used)) return;
     old_.Drop(old_used);
     new_.Drop(new_used);
   }
@@ -264,6 +292,9 @@ class Comparison {
   AlignBounds bounds_;
   ComparisonResult result_;
   bool cut_pending_ = false;
+  // The compared indices that the last cut window reached on each side.
+  uint64_t cut_reach_old_ = 0;
+  uint64_t cut_reach_new_ = 0;
 };
 
 }  // namespace

@@ -5,9 +5,12 @@
 // window_bytes of them a side, see AlignBounds) and aligned on the records'
 // key hashes by the shortest edit script; the script is kept up to the
 // middle of a window that the log goes on behind, and the rest is aligned
-// again with the next window. When no script within max_cost edits exists in the window, the
-// logs are put back in step at the nearest run of step_run matching
-// records, and the operations say so.
+// again with the next window. When no script within max_cost edits exists
+// in the window, the logs are put back in step at the nearest run of
+// step_run matching records, and the operations say so; so is every
+// difference after it, until the comparison has passed that window's
+// records on either side, so that no record is searched for a script more
+// than a few times.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,9 @@ struct ComparisonResult {
   bool differ = false;      // some operation other than equal was made
   bool stopped = false;     // the writer wanted no more
   bool window_cut = false;  // the bound cut an alignment short
+  // Keys handed to edit scripts, over all windows: the work of the
+  // alignment, which grows with the records compared and not faster.
+  uint64_t scripted_keys = 0;
 };
 
 ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
