@@ -1,8 +1,9 @@
 // Properties of the comparison on pairs of generated logs made by known
 // edits: the walk over the operations meets every record once and rebuilds
-// NEW from OLD; within the bounds the records reported deleted or inserted
-// are never more than the edits made; and the keys put through edit
-// scripts grow with the records, however far apart the logs are.
+// NEW from OLD; the records reported deleted or inserted are never more
+// than the edits made within the bounds, nor over many pairs past them; and
+// the keys put through edit scripts grow with the records, however far
+// apart the logs are.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -95,23 +96,34 @@ TEST(DiffPropertyTest, WithinTheBoundsNoMoreEditsThanWereMade) {
 }
 
 // Windows of a few records and a small cost bound: alignments are cut
-// short, and the walk must still meet every record once, in order.
+// short, and the walk must still meet every record once, in order. Where
+// the logs are put back in step matters as well: a place off by one record
+// still walks both logs whole but reports about twice the edits made, where
+// the nearest run of matches reports fewer than were made (a random edit
+// may undo another), cut or not.
 TEST(DiffPropertyTest, CutAlignmentsStillWalkBothLogsWhole) {
   std::mt19937 random(77);
   AlignBounds tight;
   tight.window_records = 12;
   tight.max_cost = 3;
   tight.step_run = 2;
-  bool any_cut = false;
+  size_t cut_rounds = 0;
+  uint64_t made_in_cut_rounds = 0;
+  uint64_t reported_in_cut_rounds = 0;
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const EditedPair pair = MakePair(random, random() % 120, random() % 40);
     ComparisonResult result;
     const WalkCheck check = Compare(pair, CompareMode::kValues, tight, result);
     EXPECT_EQ(check.problem(), "");
-    any_cut |= check.window_cut();
+    if (check.window_cut()) {
+      ++cut_rounds;
+      made_in_cut_rounds += pair.edits;
+      reported_in_cut_rounds += check.deleted() + check.inserted();
+    }
   }
-  EXPECT_TRUE(any_cut);
+  EXPECT_GE(cut_rounds, 100u);
+  EXPECT_LE(reported_in_cut_rounds, made_in_cut_rounds);
 }
 
 // Unrelated logs, far past the cost bound: cut short, but still whole.
