@@ -45,7 +45,7 @@ std::string Quoted(const std::string& path) {
   return quoted;
 }
 
-// The sentence on a failed write of text other than the report.
+// The sentence on a failed write: what could not be written, and why.
 std::string CannotWrite(std::string_view what, const OutputSink& out) {
   return "cannot write " + std::string(what) + ": " +
          (out.error() != 0 ? std::strerror(out.error()) : "write failed");

@@ -88,7 +88,7 @@ std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& 
 void CatchInterrupts();
 bool InterruptRequested();
 
-FileIdentity IdentityOfPath(const std::string& utf8_path);
+// The identity of what standard input has open.
 FileIdentity IdentityOfStandardInput();
 
 // Where a stream leads: a terminal (a console), a regular file, the null

@@ -467,12 +467,6 @@ void CatchInterrupts() {
 
 bool InterruptRequested() { return interrupt_requested != 0; }
 
-FileIdentity IdentityOfPath(const std::string& utf8_path) {
-  struct stat info {};
-  if (::stat(utf8_path.c_str(), &info) != 0) return {};
-  return IdentityOf(info);
-}
-
 FileIdentity IdentityOfStandardInput() {
   struct stat info {};
   if (::fstat(STDIN_FILENO, &info) != 0) return {};

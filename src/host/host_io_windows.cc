@@ -472,17 +472,6 @@ void CatchInterrupts() { ::SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
 
 bool InterruptRequested() { return interrupt_requested != 0; }
 
-FileIdentity IdentityOfPath(const std::string& utf8_path) {
-  // Backup semantics: a folder opens too, and has an identity.
-  const HANDLE handle = ::CreateFileW(WideFromUtf8(utf8_path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  const FileIdentity identity = IdentityOfHandle(handle);
-  ::CloseHandle(handle);
-  return identity;
-}
-
 FileIdentity IdentityOfStandardInput() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   if (input == INVALID_HANDLE_VALUE || ::GetFileType(input) != FILE_TYPE_DISK) return {};
