@@ -3,6 +3,7 @@
 // the options that narrow the comparison, and the command line's errors.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -559,6 +560,15 @@ TEST(DiffTest, HelpAndVersion) {
         EXPECT_NE(out.text.find(name), std::string::npos) << name;
       }
     }
+    // Output that cannot be written is said to be so.
+    struct FullSink : OutputSink {
+      bool Write(const char*, size_t) override { return false; }
+      int error() const override { return ENOSPC; }
+    } full;
+    StringSink full_err;
+    EXPECT_EQ(RunCallsiftDiff(args, full, full_err), 2);
+    EXPECT_EQ(full_err.text, std::string("callsift-diff: cannot write the ") + (option + 2) +
+                                 ": No space left on device\n");
   }
 }
 

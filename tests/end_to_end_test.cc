@@ -284,10 +284,28 @@ TEST(EndToEndTest, AReportThatCannotBeWrittenIsAFailure) {
   GTEST_SKIP() << "Windows has no device that is always full, like /dev/full";
 #endif
   TempDir dir;
-  const ExeRun run =
-      RunCallsiftExe({dir.Write("log", CreateFileAndAllocate().bytes())}, "/dev/full");
-  EXPECT_EQ(run.err, "callsift: cannot write the report: No space left on device\n");
-  EXPECT_EQ(run.status, 1);
+  const std::string log = dir.Write("log", CreateFileAndAllocate().bytes());
+  // Whatever fails to be written is named, and a cut report is called so.
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{log}, "callsift: cannot write the report: No space left on device; it is incomplete\n"},
+      {{"-o", "/dev/full", log},
+       "callsift: cannot write '/dev/full': No space left on device; the report in it is "
+       "incomplete\n"},
+      {{"--help"}, "callsift: cannot write the help: No space left on device\n"},
+      {{"--version"}, "callsift: cannot write the version: No space left on device\n"},
+      {{}, "callsift: cannot write the usage text: No space left on device\n"},
+      {{"--list-calls"}, "callsift: cannot write the list: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "usage" : c.args.front());
+    const ExeRun run = RunCallsiftExe(c.args, "/dev/full");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+  }
 }
 
 // Delivers `good` bytes, then fails as a broken disk would.

@@ -217,7 +217,7 @@ TEST(HostIoTest, AReportIntoAClosedPipeIsAFailure) {
   TempDir dir;
   const ExeRun run =
       RunCallsiftExe({dir.Write("log", CreateFileAndAllocate().bytes())}, kClosedPipe);
-  EXPECT_EQ(run.err, "callsift: cannot write the report: Broken pipe\n");
+  EXPECT_EQ(run.err, "callsift: cannot write the report: Broken pipe; it is incomplete\n");
   EXPECT_EQ(run.status, 1);
 #else
   GTEST_SKIP() << "here a closed pipe ends the program with SIGPIPE; /dev/full shows a failed "

@@ -346,6 +346,11 @@ class LiveRun {
     input_ = -1;
   }
   void Signal(int signal) { ::kill(pid_, signal); }
+  // Closes the reading end of standard output, as a reader that ends does.
+  void CloseOutput() {
+    ::close(output_);
+    output_ = -1;
+  }
 
   // Reads standard output until `done` holds for what came, or the deadline.
   bool ReadUntil(const std::function<bool(const std::string&)>& done) {
@@ -360,14 +365,19 @@ class LiveRun {
   }
 
   // Waits for the end of the run and gives its exit status (128 + the
-  // signal for a killed one), or -1 when the deadline passed first.
-  int Wait() {
+  // signal for a killed one), or -1 when the deadline passed first. Unless
+  // `reading`, standard output is left unread meanwhile.
+  int Wait(bool reading = true) {
     const Clock::time_point deadline = Clock::now() + kDeadline;
     while (Clock::now() < deadline) {
-      ReadSome(Clock::now() + std::chrono::milliseconds(20));
+      if (reading) {
+        ReadSome(Clock::now() + std::chrono::milliseconds(20));
+      } else {
+        ::poll(nullptr, 0, 20);
+      }
       int wait_status = 0;
       if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) {
-        while (ReadSome(Clock::now())) {
+        while (output_ >= 0 && ReadSome(Clock::now())) {
         }
         status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
         return status_;
@@ -386,6 +396,7 @@ class LiveRun {
   // Takes what standard output holds, waiting for it until `until`. False
   // at its end.
   bool ReadSome(Clock::time_point until) {
+    if (output_ < 0) return false;
     pollfd ready{output_, POLLIN, 0};
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     ::poll(&ready, 1, static_cast<int>(std::max<int64_t>(0, wait.count())));
@@ -573,6 +584,17 @@ bool HasReadToTheEnd(pid_t pid, const std::string& path) {
   return false;
 }
 
+// Whether the process holds the file at `path` open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code link_error;
+    if (std::filesystem::read_symlink(entry.path(), link_error) == PathFromUtf8(path)) return true;
+  }
+  return false;
+}
+
 TEST(FollowTest, TheSummaryIsWrittenWhenAnInterruptEndsTheRun) {
   const std::vector<uint8_t> log = CloseRecords(1, 3);
   TempDir dir;
@@ -634,6 +656,200 @@ TEST(FollowTest, AStartOffsetPastTheEndWaitsForTheLogToGrowThere) {
   EXPECT_EQ(run.out, PlainReport(log, {"-s", "30"}));
   EXPECT_EQ(run.err(), "");
 }
+
+#ifdef __linux__
+TEST(FollowTest, AReportNameThatLaterLeadsToTheLogNeverEmptiesIt) {
+  // The report's name is made to lead to the log after the start, before
+  // the log's first bytes arrive.
+  const std::vector<uint8_t> log = CloseRecords(1, 3);
+  TempDir dir;
+  const std::string path = dir.Write("L", {});
+  const std::string report = dir.Write("R", {});
+  LiveRun run({"-F", "-q", "-o", report, path}, false);
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (!HasOpen(run.pid(), report) && Clock::now() < deadline) ::poll(nullptr, 0, 10);
+  std::filesystem::remove(PathFromUtf8(report));
+  std::filesystem::create_symlink(PathFromUtf8(path), PathFromUtf8(report));
+  Append(path, log);
+  while (!HasReadToTheEnd(run.pid(), path) && Clock::now() < deadline) ::poll(nullptr, 0, 10);
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(ReadFileBytes(path), log);
+  EXPECT_EQ(run.err(), "");
+}
+
+TEST(FollowTest, AnInterruptEndsTheRunWhileTheReportsReaderReadsNothing) {
+  // Far more report than a pipe holds, into a pipe that nobody reads.
+  const std::vector<uint8_t> log = CloseRecords(1, 40'000);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    for (const char* format : {"--format=text", "--format=json"}) {
+      SCOPED_TRACE(format);
+      TempDir dir;
+      const std::string path = dir.Write("big.calllog", log);
+      LiveRun run({"-F", format, path}, false);
+      ::poll(nullptr, 0, 300);
+      run.Signal(signal);
+      EXPECT_EQ(run.Wait(false), 1);
+      EXPECT_EQ(run.err(),
+                "callsift: the report is incomplete: its reader took no more of it after the "
+                "interrupt\n");
+    }
+  }
+}
+
+TEST(FollowTest, AReaderThatIsGoneEndsTheRunWhileTheLogIsIdle) {
+  const std::vector<uint8_t> log = CloseRecords(1, 2);
+  TempDir dir;
+  const std::string path = dir.Write("idle.calllog", log);
+  LiveRun run({"-F", path}, false);
+  EXPECT_TRUE(run.ReadLines(2)) << run.out;
+  run.CloseOutput();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.err(), "");
+}
+
+// Opens and closes the FIFO at `path` as a writer that writes `bytes`.
+bool WriteAsOneWriter(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = OpenFifoWriter(path);
+  if (fd < 0) return false;
+  const bool written = LiveRun::WriteTo(fd, bytes);
+  ::close(fd);
+  return written;
+}
+
+TEST(FollowTest, AFifoIsReadWriterAfterWriterAndSaysOnceThatItsWriterClosedIt) {
+  const std::vector<uint8_t> first = CloseRecords(1, 2);
+  const std::vector<uint8_t> second = CloseRecords(10, 1);
+  const std::vector<uint8_t> third = CloseRecords(20, 3);
+  TempDir dir;
+  const std::string fifo = dir.path() + "/log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  LiveRun run({"-F", fifo}, false);
+  ASSERT_TRUE(WriteAsOneWriter(fifo, first));
+  EXPECT_TRUE(run.ReadLines(2)) << run.out;
+  ASSERT_TRUE(WriteAsOneWriter(fifo, second));
+  EXPECT_TRUE(run.ReadLines(3)) << run.out;
+  ASSERT_TRUE(WriteAsOneWriter(fifo, third));
+  EXPECT_TRUE(run.ReadLines(6)) << run.out;
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.out, PlainReport(first, {}) + PlainReport(second, {}) + PlainReport(third, {}));
+  EXPECT_EQ(run.err(), "callsift: the writer of '" + fifo +
+                           "' closed it; waiting for the next writer, whose records are read "
+                           "as a log of their own\n");
+
+  // No writer at all: the run waits for one without blocking in the open,
+  // and an interrupt ends it cleanly.
+  LiveRun waiting({"-F", fifo}, false);
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (!HasOpen(waiting.pid(), fifo) && Clock::now() < deadline) ::poll(nullptr, 0, 10);
+  ::poll(nullptr, 0, 100);
+  waiting.Signal(SIGINT);
+  EXPECT_EQ(waiting.Wait(), 0);
+  EXPECT_EQ(waiting.err(), "");
+}
+
+TEST(FollowTest, ALogReplacedByADirectoryOrAFifoIsOpenedWithTheChecksOfTheFirstOpen) {
+  const std::vector<uint8_t> log = CloseRecords(1, 2);
+  const std::vector<uint8_t> later = CloseRecords(30, 1);
+  TempDir dir;
+  const std::string path = dir.Write("log", log);
+  {
+    SCOPED_TRACE("a directory");
+    LiveRun run({"-F", path}, false);
+    EXPECT_TRUE(run.ReadLines(2)) << run.out;
+    std::filesystem::remove(PathFromUtf8(path));
+    std::filesystem::create_directory(PathFromUtf8(path));
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.out, PlainReport(log, {}));
+    EXPECT_EQ(run.err(), "callsift: cannot read '" + path + "': Is a directory\n");
+    std::filesystem::remove(PathFromUtf8(path));
+  }
+  {
+    SCOPED_TRACE("a FIFO");
+    dir.Write("log", log);
+    LiveRun run({"-F", path}, false);
+    EXPECT_TRUE(run.ReadLines(2)) << run.out;
+    std::filesystem::remove(PathFromUtf8(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Once it waits on the FIFO, without a writer, its name is a file again.
+    const Clock::time_point deadline = Clock::now() + kDeadline;
+    while (run.err().empty() && Clock::now() < deadline) ::poll(nullptr, 0, 10);
+    ::poll(nullptr, 0, 100);
+    const std::string next = dir.Write("next", later);
+    std::filesystem::rename(PathFromUtf8(next), PathFromUtf8(path));
+    EXPECT_TRUE(run.ReadLines(3)) << run.out;
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.out, PlainReport(log, {}) + PlainReport(later, {}));
+    const std::string note =
+        "callsift: '" + path + "' was truncated or replaced; reading it again from its start\n";
+    EXPECT_EQ(run.err(), note + note);
+  }
+}
+
+TEST(FollowTest, ALogMadeAtItsFullSizeIsReadAsItsZeroTailIsWritten) {
+  const std::vector<uint8_t> log = CloseRecords(1, 4);
+  const size_t record_size = log.size() / 4;
+  std::vector<uint8_t> made = Slice(log, 0, 2 * record_size);
+  made.resize(made.size() + 4096, 0);
+  TempDir dir;
+  const std::string path = dir.Write("made.calllog", made);
+  for (const char* format : {"text", "summary"}) {
+    SCOPED_TRACE(format);
+    dir.Write("made.calllog", made);
+    const bool summary = std::string(format) == "summary";
+    LiveRun run(
+        summary ? std::vector<std::string>{"-F", "-c", path} : std::vector<std::string>{"-F", path},
+        false);
+    if (!summary) {
+      EXPECT_TRUE(run.ReadLines(2)) << run.out;
+    }
+    // The logger writes over the zeros, a record at a time.
+    std::fstream file(PathFromUtf8(path), std::ios::binary | std::ios::in | std::ios::out);
+    for (size_t record = 2; record < 4; ++record) {
+      file.seekp(static_cast<std::streamoff>(record * record_size));
+      file.write(reinterpret_cast<const char*>(log.data() + record * record_size),
+                 static_cast<std::streamsize>(record_size));
+      file.flush();
+      if (!summary) {
+        EXPECT_TRUE(run.ReadLines(record + 1)) << run.out;
+      }
+    }
+    if (summary) ::poll(nullptr, 0, 600);
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.err(), "");
+    if (summary) {
+      EXPECT_NE(run.out.find("\nThe run was interrupted; 4 records and 96 bytes read.\n"),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(run.out, PlainReport(log, {}));
+    }
+  }
+}
+
+TEST(StandardStreamsTest, ClosedStandardStreamsAreNotTakenByTheReportFile) {
+  TempDir dir;
+  const std::string junk = dir.Write("notalog", {'n', 'o', 't', 'a', 'l', 'o', 'g', '!'});
+  const std::string report = dir.path() + "/rep.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(1);
+    ::close(2);
+    ::execl(CALLSIFT_EXE, CALLSIFT_EXE, "-o", report.c_str(), junk.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The note on the unknown ordinal went nowhere, not into the report.
+  EXPECT_EQ(FileText(report), "");
+}
+#endif  // __linux__
 
 #ifdef CALLSIFT_HAVE_ZLIB
 TEST(FollowTest, ACompressedLogIsReadToItsEndAndNotFollowed) {

@@ -18,7 +18,7 @@ std::string EscapedByteByByte(const std::string& text) {
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     char escape[8];
-    if (byte >= 0x80) {
+    if (byte >= 0xA0) {
       out += static_cast<char>(0xC0 | byte >> 6);
       out += static_cast<char>(0x80 | (byte & 0x3F));
     } else if (c == '"' || c == '\\') {
@@ -30,7 +30,7 @@ std::string EscapedByteByByte(const std::string& text) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (byte < 0x20) {
+    } else if (byte < 0x20 || byte >= 0x80) {
       std::snprintf(escape, sizeof escape, "\\u%04X", byte);
       out += escape;
     } else {
@@ -61,6 +61,11 @@ TEST(JsonTextTest, EveryByteAtEveryPlaceOfAWordIsEscapedAsTheRuleSays) {
     }
   }
   EXPECT_EQ(Put(""), "\"\"");
+  // The C1 controls are escaped, never written as characters that a
+  // terminal could take as commands; the characters after them are not.
+  EXPECT_EQ(Put("\x1B[2J\x9B"
+                "2J\x80\x9F\xA0\xFF"),
+            "\"\\u001B[2J\\u009B2J\\u0080\\u009F\xC2\xA0\xC3\xBF\"");
   // Runs of plain bytes between escapes of every kind, as in paths.
   uint64_t mixed = 0x9E3779B97F4A7C15u;
   const auto next = [&mixed] {

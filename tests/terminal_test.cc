@@ -457,7 +457,24 @@ TEST(TerminalTest, ControlBytesInStringsAreShownAsHexOnlyOnATerminal) {
     expected.replace(at, raw.size(), shown);
     EXPECT_EQ(on_terminal.screen, expected) << strings_only;
     EXPECT_EQ(on_terminal.err, "");
+
+    // The terminal is known by the file written, whatever its name.
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      SCOPED_TRACE(name);
+      std::vector<std::string> to_name = {"-o", name};
+      to_name.insert(to_name.end(), args.begin(), args.end());
+      const TerminalRun named = RunOnTerminal(to_name, OnTerminal::kOutput);
+      EXPECT_EQ(named.status, 0);
+      EXPECT_EQ(named.screen, expected) << strings_only;
+      EXPECT_EQ(named.err, "");
+    }
   }
+  // A log's name in a message is shown the same way.
+  const std::string name = dir.path() + "/no\x1b]0;title\x07log\x9b";
+  const TerminalRun named = RunOnTerminal({name}, OnTerminal::kError);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.screen, "callsift: cannot open '" + dir.path() +
+                              "/no\\x1B]0;title\\x07log\\x9B': No such file or directory\n");
 #endif
 }
 

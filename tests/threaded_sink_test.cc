@@ -247,10 +247,13 @@ TEST(ThreadedSinkTest, AFullDeviceInTheMiddleOfALongReportGivesTheUsualMessage) 
   const std::string log = GeneratedLogFile(dir);
   for (const char* format : {"--format=text", "--format=json"}) {
     const ExeRun run = RunCallsiftExe({format, log}, "/dev/full");
-    EXPECT_EQ(run.err, "callsift: cannot write the report: No space left on device\n");
+    EXPECT_EQ(run.err,
+              "callsift: cannot write the report: No space left on device; it is incomplete\n");
     EXPECT_EQ(run.status, 1);
     const ExeRun into_o = RunCallsiftExe({format, "-o", "/dev/full", log});
-    EXPECT_EQ(into_o.err, "callsift: cannot write '/dev/full': No space left on device\n");
+    EXPECT_EQ(into_o.err,
+              "callsift: cannot write '/dev/full': No space left on device; the report in it is "
+              "incomplete\n");
     EXPECT_EQ(into_o.status, 1);
   }
 }

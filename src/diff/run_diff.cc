@@ -81,7 +81,10 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   const DiffOptions& options = command_line.options;
   if (options.show_help || options.show_version) {
     const std::string text = options.show_help ? DiffHelpText() : DiffVersionText();
-    return out.Write(text.data(), text.size()) ? 0 : 2;
+    if (out.Write(text.data(), text.size())) return 0;
+    WriteMessage(err, std::string("cannot write the ") + (options.show_help ? "help" : "version") +
+                          ": " + (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+    return 2;
   }
 
   std::unique_ptr<ByteSource> files[2];

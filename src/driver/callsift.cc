@@ -1,5 +1,6 @@
 #include "driver/callsift.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"
+#include "output/text_output.h"
 #include "output/threaded_sink.h"
 
 namespace callsift {
@@ -29,7 +31,25 @@ void WriteMessage(OutputSink& err, const std::string& message) {
   err.Write(text.data(), text.size());
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+// A path quoted for a message. On a terminal, its control bytes are shown
+// as \xHH, as in the report: a name could hold a sequence that drives the
+// terminal.
+std::string Quoted(const std::string& path) {
+  static const bool escaped = IsTerminal(HostStream::kError);
+  if (!escaped) return "'" + path + "'";
+  std::string quoted(4 * path.size() + 2, '\0');
+  quoted[0] = '\'';
+  char* end = PutEscapedText(quoted.data() + 1, path);
+  *end++ = '\'';
+  quoted.resize(static_cast<size_t>(end - quoted.data()));
+  return quoted;
+}
+
+// The sentence on a failed write: what could not be written, and why.
+std::string CannotWrite(std::string_view what, const OutputSink& out) {
+  return "cannot write " + std::string(what) + ": " +
+         (out.error() != 0 ? std::strerror(out.error()) : "write failed");
+}
 
 // Shows the report written so far when the log's input falls idle: at once
 // when the last showing is kEvery ago, and otherwise once the input has
@@ -85,13 +105,18 @@ std::string OffsetBeyondEndNote(const RunOptions& options, const RunEnd& end,
          " long; nothing to report";
 }
 
+// Where the report goes: the file of -o, standard output, or a sink of the
+// caller's (a test's string), which is none of these.
+std::optional<StreamTarget> ReportTarget(const OutputSink& out, const ReportFile& report_file) {
+  if (report_file.sink) return report_file.target;
+  if (&out != &StandardOutput()) return std::nullopt;
+  return TargetOf(HostStream::kOutput);
+}
+
 // The report goes where a person will read it later or nowhere: a file, or
 // the null device. The progress line is for such runs; beside a report that
 // a terminal shows or another program reads, it would only be in the way.
-bool ReportGoesToAFile(const OutputSink& out, bool into_output_file) {
-  if (into_output_file) return true;
-  if (&out != &StandardOutput()) return false;
-  const StreamTarget target = TargetOf(HostStream::kOutput);
+bool ReportGoesToAFile(std::optional<StreamTarget> target) {
   return target == StreamTarget::kFile || target == StreamTarget::kNullDevice;
 }
 
@@ -100,11 +125,8 @@ bool ReportGoesToAFile(const OutputSink& out, bool into_output_file) {
 // for the reports that write much. Writes to the null device cost nothing,
 // and a terminal shows no more than its reader reads. A summary is written
 // once, at the end.
-bool WritesOnAThread(OutputKind kind, const OutputSink& out, bool into_output_file) {
+bool WritesOnAThread(OutputKind kind, std::optional<StreamTarget> target) {
   if (kind != OutputKind::kText && kind != OutputKind::kJson) return false;
-  if (into_output_file) return true;
-  if (&out != &StandardOutput()) return false;
-  const StreamTarget target = TargetOf(HostStream::kOutput);
   return target == StreamTarget::kFile || target == StreamTarget::kOther;
 }
 
@@ -129,28 +151,23 @@ ReportSettings SettingsOf(const RunOptions& options) {
 struct OpenedLog {
   std::unique_ptr<ByteSource> file;
   FollowedLog* followed = nullptr;  // set for --follow
+  FileIdentity identity;            // of the file opened
 };
 
 OpenedLog OpenLog(const RunOptions& options, InputWaitHook& live, int& error) {
   OpenedLog opened;
   if (options.log_path == "-") {
     opened.file = OpenStandardInput(&live);
+    opened.identity = IdentityOfStandardInput();
   } else if (options.follow) {
-    std::unique_ptr<FollowedLog> log = OpenFollowedLog(options.log_path, error, &live);
+    std::unique_ptr<FollowedLog> log =
+        OpenFollowedLog(options.log_path, error, &live, &opened.identity);
     opened.followed = log.get();
     opened.file = std::move(log);
   } else {
-    opened.file = OpenLogFile(options.log_path, error, &live);
+    opened.file = OpenLogFile(options.log_path, error, &live, &opened.identity);
   }
   return opened;
-}
-
-// Whether -o names the log itself, by whatever name.
-bool ReportWouldOverwriteLog(const RunOptions& options) {
-  if (options.output_path.empty()) return false;
-  const FileIdentity log =
-      options.log_path == "-" ? IdentityOfStandardInput() : IdentityOfPath(options.log_path);
-  return log.SameAs(IdentityOfPath(options.output_path));
 }
 
 }  // namespace
@@ -165,20 +182,22 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
   const RunOptions& options = command_line.options;
   if (options.show_usage) {
-    return standard_out.Write(kUsageText.data(), kUsageText.size()) ? 0 : 1;
+    if (standard_out.Write(kUsageText.data(), kUsageText.size())) return 0;
+    WriteMessage(err, CannotWrite("the usage text", standard_out));
+    return 1;
   }
   if (options.show_help || options.show_version) {
     const std::string text = options.show_help ? HelpText() : VersionText();
-    return standard_out.Write(text.data(), text.size()) ? 0 : 1;
+    if (standard_out.Write(text.data(), text.size())) return 0;
+    WriteMessage(err, CannotWrite(options.show_help ? "the help" : "the version", standard_out));
+    return 1;
   }
   if (options.list_calls) {
     const std::string text = options.format == ReportFormat::kJson
                                  ? CallListJson(options.calls)
                                  : CallListText(options.calls, kTextLineEnd);
     if (standard_out.Write(text.data(), text.size())) return 0;
-    WriteMessage(err, std::string("cannot write the list: ") +
-                          (standard_out.error() != 0 ? std::strerror(standard_out.error())
-                                                     : "write failed"));
+    WriteMessage(err, CannotWrite("the list", standard_out));
     return 1;
   }
   if (!command_line.note.empty() && !options.quiet) WriteMessage(err, command_line.note);
@@ -186,7 +205,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   const std::string log_name =
       options.log_path == "-" ? std::string("standard input") : Quoted(options.log_path);
   // The log is opened first: a report file is created only for a log that
-  // opens, and never over the log itself.
+  // opens, and never over the log itself, whatever name leads to it later.
   LiveFlush live;
   int open_error = 0;
   const OpenedLog opened = OpenLog(options, live, open_error);
@@ -196,14 +215,29 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
   const std::unique_ptr<ByteSource>& file = opened.file;
   FollowedLog* const followed = opened.followed;
-  if (ReportWouldOverwriteLog(options)) {
-    WriteMessage(
-        err, "the report cannot go to " + Quoted(options.output_path) + ": it is the log itself");
-    constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
-    err.Write(kTryHelp.data(), kTryHelp.size());
-    return 2;
+  ReportFile report_file;
+  if (!options.output_path.empty()) {
+    int create_error = 0;
+    report_file = OpenReportFile(options.output_path, opened.identity, create_error);
+    if (report_file.is_log) {
+      WriteMessage(
+          err, "the report cannot go to " + Quoted(options.output_path) + ": it is the log itself");
+      constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
+      err.Write(kTryHelp.data(), kTryHelp.size());
+      return 2;
+    }
+    if (!report_file.sink) {
+      WriteMessage(
+          err, "cannot write " + Quoted(options.output_path) + ": " + std::strerror(create_error));
+      return 1;
+    }
   }
-  if (followed != nullptr) CatchInterrupts();
+  OutputSink& out = report_file.sink ? *report_file.sink : standard_out;
+  const std::optional<StreamTarget> out_target = ReportTarget(out, report_file);
+  if (followed != nullptr) {
+    CatchInterrupts();
+    followed->WatchOutput(out);
+  }
 
   // What the log is, from its first bytes.
   LogInput input(*file, options.decompress);
@@ -223,26 +257,14 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
   ByteSource& source = input.log();
 
-  std::unique_ptr<OutputSink> output_file;
-  if (!options.output_path.empty()) {
-    int create_error = 0;
-    output_file = CreateOutputFile(options.output_path, create_error);
-    if (!output_file) {
-      WriteMessage(
-          err, "cannot write " + Quoted(options.output_path) + ": " + std::strerror(create_error));
-      return 1;
-    }
-  }
-  OutputSink& out = output_file ? *output_file : standard_out;
-
   ReportSettings settings = SettingsOf(options);
   std::optional<ThreadedSink> threaded;
-  if (WritesOnAThread(settings.kind, out, output_file != nullptr)) threaded.emplace(out);
+  if (WritesOnAThread(settings.kind, out_target)) threaded.emplace(out);
   OutputSink& report_out = threaded ? static_cast<OutputSink&>(*threaded) : out;
   settings.text.line_end = kTextLineEnd;
-  // On a terminal, control bytes in strings could drive the terminal itself.
-  const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
-  settings.text.escape_controls = out_on_terminal;
+  // On a terminal, by whatever name it was opened, control bytes in strings
+  // could drive the terminal itself.
+  settings.text.escape_controls = out_target == StreamTarget::kTerminal;
   settings.log_has_size = source.size().has_value();
   settings.live_line = &live.line;
 
@@ -250,8 +272,8 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   // standard error, when there is one; an interrupt then erases the line.
   uint64_t records_so_far = 0;
   std::optional<ProgressSource> progress;
-  if (options.progress && ReportGoesToAFile(out, output_file != nullptr) &&
-      &err == &StandardError() && IsTerminal(HostStream::kError)) {
+  if (options.progress && ReportGoesToAFile(out_target) && &err == &StandardError() &&
+      IsTerminal(HostStream::kError)) {
     progress.emplace(source, err, records_so_far, ProgressDelay());
     // A followed log ends cleanly at an interrupt, and erases the line then.
     if (followed == nullptr) progress->WatchErase(SetInterruptText);
@@ -273,15 +295,35 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   std::unique_ptr<LogReader> restarted;
   if (followed != nullptr) {
     settings.interrupted = &InterruptRequested;
-    settings.next_content = [&]() -> LogReader* {
-      if (!followed->TakeRestart()) return nullptr;
-      if (!options.quiet) {
+    bool writer_closed_said = false;
+    settings.next_content = [&, writer_closed_said]() mutable -> LogReader* {
+      const FollowedLog::Restart why = followed->TakeRestart();
+      if (why == FollowedLog::Restart::kNone) return nullptr;
+      // A FIFO's writers may come and go often: that is said once.
+      if (!options.quiet && (why == FollowedLog::Restart::kNewContent || !writer_closed_said)) {
         if (progress) progress->Clear();
-        WriteMessage(err, log_name + " was truncated or replaced; reading it again from its start");
+        WriteMessage(err, why == FollowedLog::Restart::kNewContent
+                              ? log_name +
+                                    " was truncated or replaced; reading it again from "
+                                    "its start"
+                              : "the writer of " + log_name +
+                                    " closed it; waiting for the next writer, whose records "
+                                    "are read as a log of their own");
       }
+      writer_closed_said = writer_closed_said || why == FollowedLog::Restart::kNextWriter;
       restarted = std::make_unique<LogReader>(read_from);
       return restarted.get();
     };
+    // A log whose file was made at its full size, its tail still zero, is
+    // read again at its first all-zero record once that may be written.
+    if (decompressor == nullptr) {
+      settings.written_over = [&](uint64_t record_offset) -> LogReader* {
+        if (!followed->WaitForWrite()) return nullptr;
+        restarted = std::make_unique<LogReader>(read_from);
+        restarted->SkipTo(record_offset);
+        return restarted.get();
+      };
+    }
   }
 
   const RunEnd end = RunReport(log, report_out, settings);
@@ -311,11 +353,18 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     case LoopEnd::kWriteError:
       break;
   }
-  const std::string what =
-      options.output_path.empty() ? std::string("the report") : Quoted(options.output_path);
-  WriteMessage(err,
-               "cannot write " + what + ": " +
-                   (report_out.error() != 0 ? std::strerror(report_out.error()) : "write failed"));
+  // The report may end in the middle of a line: it is no report to trust.
+  const std::string report = options.output_path.empty()
+                                 ? std::string("the report")
+                                 : "the report in " + Quoted(options.output_path);
+  if (report_out.error() == EINTR && InterruptRequested()) {
+    WriteMessage(err, report + " is incomplete: its reader took no more of it after the interrupt");
+    return 1;
+  }
+  WriteMessage(err, options.output_path.empty()
+                        ? CannotWrite("the report", report_out) + "; it is incomplete"
+                        : CannotWrite(Quoted(options.output_path), report_out) +
+                              "; the report in it is incomplete");
   return 1;
 }
 

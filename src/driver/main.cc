@@ -8,6 +8,7 @@
 namespace {
 
 int Run(std::span<const char* const> args) {
+  callsift::OpenClosedStandardStreams();
   return callsift::RunCallsift(args, callsift::StandardOutput(), callsift::StandardError());
 }
 

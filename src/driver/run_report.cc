@@ -1,5 +1,6 @@
 #include "driver/run_report.h"
 
+#include <optional>
 #include <string>
 
 #include "decode/record_walk.h"
@@ -16,10 +17,12 @@ namespace {
 // Where and how the loop stopped; at an unknown ordinal in a log that has a
 // size, reads the rest of the log to tell how much was left and whether all
 // of it was zero. A stream is left where it is: it may never end.
-void NoteEnd(LogReader& log, const LoopResult& result, const ReportSettings& settings,
-             RunEnd& end) {
+// `waited_at` is the offset of an all-zero record of a followed log at
+// which an interrupt came: the log ends there.
+void NoteEnd(LogReader& log, const LoopResult& result, const ReportSettings& settings, RunEnd& end,
+             std::optional<uint64_t> waited_at = std::nullopt) {
   end.loop = result;
-  end.end_offset = log.offset();
+  end.end_offset = waited_at.value_or(log.offset());
   if (result.end == LoopEnd::kEndOfLog || result.end == LoopEnd::kRecordCut) {
     end.interrupted = settings.interrupted != nullptr && settings.interrupted();
   }
@@ -35,21 +38,41 @@ void NoteEnd(LogReader& log, const LoopResult& result, const ReportSettings& set
   if (log.error() != 0) end.loop.end = LoopEnd::kReadError;
 }
 
-// The record loop over the log, and over its new content each time a
-// followed log starts again; `log` is left at the reader last read.
+// The record loop over the log, over its new content each time a followed
+// log starts again, and on from an all-zero record of a followed log once it
+// was written; `log` is left at the reader last read. `waited_at` is set
+// when an interrupt ended the wait at an all-zero record.
 template <RecordOutput Output>
 LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings,
-                    const LoopOptions& options, RunEnd& end) {
+                    const LoopOptions& options, RunEnd& end, std::optional<uint64_t>& waited_at) {
   LoopResult result = RunRecordLoop(*log, out, options);
   uint64_t records = result.records;
-  while ((result.end == LoopEnd::kEndOfLog || result.end == LoopEnd::kRecordCut) &&
-         settings.next_content) {
-    // The reader read so far may be gone once the next one is made.
-    const uint64_t bytes_read = log->offset() - end.start_offset;
-    LogReader* next = settings.next_content();
-    if (next == nullptr) break;
-    end.earlier_bytes += bytes_read;
-    end.start_offset = next->offset();
+  for (;;) {
+    LogReader* next = nullptr;
+    if ((result.end == LoopEnd::kEndOfLog || result.end == LoopEnd::kRecordCut) &&
+        settings.next_content) {
+      // The reader read so far may be gone once the next one is made.
+      const uint64_t bytes_read = log->offset() - end.start_offset;
+      next = settings.next_content();
+      if (next == nullptr) break;
+      end.earlier_bytes += bytes_read;
+      end.start_offset = next->offset();
+    } else if (result.end == LoopEnd::kUnknownOrdinal && result.zero_words &&
+               settings.written_over) {
+      // The same content, read on from the record that was not written yet.
+      const uint64_t record_offset = result.record_offset;
+      next = settings.written_over(record_offset);
+      if (next == nullptr) {
+        // An interrupt in the wait ends the log where it was written up to.
+        if (settings.interrupted != nullptr && settings.interrupted()) {
+          result.end = LoopEnd::kEndOfLog;
+          waited_at = record_offset;
+        }
+        break;
+      }
+    } else {
+      break;
+    }
     log = next;
     result = RunRecordLoop(*log, out, options);
     records += result.records;
@@ -62,8 +85,9 @@ void RunSummary(LogReader& first, OutputSink& out, const ReportSettings& setting
                 const LoopOptions& options, RunEnd& end) {
   SummaryOutput summary(settings.strings_only);
   LogReader* log = &first;
-  const LoopResult result = RunLoops(log, summary, settings, options, end);
-  NoteEnd(*log, result, settings, end);
+  std::optional<uint64_t> waited_at;
+  const LoopResult result = RunLoops(log, summary, settings, options, end, waited_at);
+  NoteEnd(*log, result, settings, end, waited_at);
   if (end.loop.end == LoopEnd::kReadError) return;
   bool written = false;
   if (settings.kind == OutputKind::kSummaryJson) {
@@ -90,18 +114,19 @@ RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings
   if (settings.live_line != nullptr) *settings.live_line = &line;
   LogReader* reader = &log;
   LoopResult result;
+  std::optional<uint64_t> waited_at;
   if (settings.kind == OutputKind::kJson) {
     JsonOutput json(line, settings.strings_only);
-    result = RunLoops(reader, json, settings, options, end);
+    result = RunLoops(reader, json, settings, options, end, waited_at);
   } else if (settings.strings_only) {
     TextOutput<true> text(line, settings.text);
-    result = RunLoops(reader, text, settings, options, end);
+    result = RunLoops(reader, text, settings, options, end, waited_at);
   } else {
     TextOutput<false> text(line, settings.text);
-    result = RunLoops(reader, text, settings, options, end);
+    result = RunLoops(reader, text, settings, options, end, waited_at);
   }
   if (settings.live_line != nullptr) *settings.live_line = nullptr;
-  NoteEnd(*reader, result, settings, end);
+  NoteEnd(*reader, result, settings, end, waited_at);
   return end;
 }
 

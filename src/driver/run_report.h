@@ -40,6 +40,11 @@ struct ReportSettings {
   // was truncated or replaced, null when it was not. A reader it gave before
   // is not used again once it gives a new one, and may be gone.
   std::function<LogReader*()> next_content;
+  // For a followed log: at a record whose words read are all zero, as in
+  // the zero tail of a file made at its full size, waits until the log may
+  // have been written to, and gives a reader at that record's offset; null
+  // when the run is to end instead. Unset, such a record ends the log.
+  std::function<LogReader*(uint64_t record_offset)> written_over;
 };
 
 // Reads the log from the reader's position on and writes the chosen output

@@ -25,11 +25,24 @@ class InputWaitHook {
   virtual void Flush() = 0;
 };
 
+// Which file an open handle or a path is, to tell whether two names are one
+// file. `known` is false when the file does not exist or cannot be looked at.
+struct FileIdentity {
+  bool known = false;
+  uint64_t device = 0;  // on Windows, the volume's serial number
+  uint64_t file = 0;    // on Windows, the file index
+  bool SameAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && file == other.file;
+  }
+};
+
 // Opens the log at `utf8_path` for binary reading. On failure returns null
 // and sets `error` to an errno value; a directory is refused with EISDIR.
-// `wait_hook`, when given, is told before a read that would wait.
+// `wait_hook`, when given, is told before a read that would wait. `identity`,
+// when given, is set to the identity of the file opened.
 std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error,
-                                        InputWaitHook* wait_hook = nullptr);
+                                        InputWaitHook* wait_hook = nullptr,
+                                        FileIdentity* identity = nullptr);
 
 // Standard input in binary mode. It seeks when it is a file on disk.
 std::unique_ptr<ByteSource> OpenStandardInput(InputWaitHook* wait_hook = nullptr);
@@ -37,42 +50,63 @@ std::unique_ptr<ByteSource> OpenStandardInput(InputWaitHook* wait_hook = nullptr
 // A log file that is still being written. At its end a read waits for it
 // to grow, polling a few times a second (and woken at once by the system's
 // file change notices where it has them), and gives end-of-file only once
-// an interrupt was requested (see CatchInterrupts) or StopFollowing was
-// called. When the file shrinks or another file takes its name, a read gives
-// end-of-file once and TakeRestart then says so; reads go on from the start
-// of the new content.
+// an interrupt was requested (see CatchInterrupts), StopFollowing was called
+// or the reader of the watched output is gone. When the file shrinks or
+// another file takes its name, a read gives end-of-file once and TakeRestart
+// then says so; reads go on from the start of the new content. A FIFO is
+// read writer after writer: when one closes it, a read gives end-of-file
+// once, and the next writer's bytes are new content. No open waits, not
+// even that of a FIFO without a writer, and a name that turns into a
+// directory ends the reading with EISDIR, as the first open would.
 class FollowedLog : public ByteSource {
  public:
-  // Whether the file was truncated or replaced since the last call.
-  virtual bool TakeRestart() = 0;
+  enum class Restart {
+    kNone,
+    kNewContent,  // the file was truncated, or another file took its name
+    kNextWriter,  // the writer of a FIFO closed it; the next one's bytes follow
+  };
+  // Whether reading started again since the last call, and why.
+  virtual Restart TakeRestart() = 0;
   // From now on reads end at the file's current end.
   virtual void StopFollowing() = 0;
+  // Waits until the file may have been written to (a change notice or the
+  // next poll). False, at once, when reads are to end instead.
+  virtual bool WaitForWrite() = 0;
+  // While it waits, watches `report` too: once its reader is gone (a pipe
+  // whose reader closed it, a terminal that hung up), the reads end.
+  virtual void WatchOutput(const OutputSink& report) = 0;
 };
 std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& error,
-                                             InputWaitHook* wait_hook = nullptr);
+                                             InputWaitHook* wait_hook = nullptr,
+                                             FileIdentity* identity = nullptr);
 
 // From now on Ctrl-C and a termination request (SIGINT and SIGTERM, or the
 // console's Ctrl-C and Ctrl-Break) do not end the program but are noted, for
-// InterruptRequested. A followed log then ends its reads.
+// InterruptRequested. A followed log then ends its reads, and a write to the
+// report that its reader does not take within a second fails with EINTR, so
+// that a report whose reader stopped reading cannot hold the program.
 void CatchInterrupts();
 bool InterruptRequested();
 
-// Which file a path or standard input is, to tell whether two names are one
-// file. `known` is false when the file does not exist or cannot be looked at.
-struct FileIdentity {
-  bool known = false;
-  uint64_t device = 0;
-  uint64_t file = 0;
-  bool SameAs(const FileIdentity& other) const {
-    return known && other.known && device == other.device && file == other.file;
-  }
-};
-FileIdentity IdentityOfPath(const std::string& utf8_path);
+// The identity of what standard input has open.
 FileIdentity IdentityOfStandardInput();
 
-// Creates the file at `utf8_path`, or empties it, for the report. On failure
-// returns null and sets `error` to an errno value.
-std::unique_ptr<OutputSink> CreateOutputFile(const std::string& utf8_path, int& error);
+// Where a stream leads: a terminal (a console), a regular file, the null
+// device (/dev/null, NUL), or anything else, such as a pipe or a socket.
+enum class StreamTarget { kTerminal, kFile, kNullDevice, kOther };
+
+// The file a report is written to, and where it leads.
+struct ReportFile {
+  std::unique_ptr<OutputSink> sink;
+  StreamTarget target = StreamTarget::kOther;
+  bool is_log = false;  // it was the log: nothing was opened
+};
+// Opens the file at `utf8_path` for the report, creating it when it does not
+// exist. An existing file is emptied only once the handle opened is known
+// not to be the file `log` (the log's own open handle), and through that
+// handle, so that no name changed meanwhile can make the report overwrite
+// the log. On failure the sink is null and `error` is set to an errno value.
+ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log, int& error);
 
 // Standard output and standard error in binary mode, retrying short writes:
 // the bytes arrive as written, line ends included.
@@ -82,11 +116,12 @@ OutputSink& StandardError();
 enum class HostStream { kInput, kOutput, kError };
 // Whether the stream is a terminal (on Windows, a console).
 bool IsTerminal(HostStream stream);
-
-// Where a stream leads: a terminal (a console), a regular file, the null
-// device (/dev/null, NUL), or anything else, such as a pipe or a socket.
-enum class StreamTarget { kTerminal, kFile, kNullDevice, kOther };
 StreamTarget TargetOf(HostStream stream);
+
+// Opens the null device on each of the standard streams that is closed, so
+// that no file the program opens later takes its place and receives what was
+// meant for it. Called first thing at start.
+void OpenClosedStandardStreams();
 
 // What an interrupt writes to standard error before callsift ends as that
 // interrupt ends a program by default: SIGINT and SIGTERM on POSIX systems

@@ -1,6 +1,7 @@
 // The host layer on Linux and other POSIX systems: file descriptors.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,24 @@ static_assert(sizeof(off_t) >= 8, "logs over 4 GiB need 64-bit file offsets");
 // Set by the handler of SIGINT and SIGTERM once CatchInterrupts has run.
 volatile std::sig_atomic_t interrupt_requested = 0;
 
-extern "C" void NoteInterrupt(int) { interrupt_requested = 1; }
+// The thread in a write to the report, if any: a signal taken by another
+// thread is passed on to it once, so that a write that waits for the
+// report's reader ends too.
+std::atomic<bool> report_write_waiting{false};
+std::atomic<pthread_t> report_writer{};
+volatile std::sig_atomic_t interrupt_passed_on = 0;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void NoteInterrupt(int signal_number) {
+  interrupt_requested = 1;
+  if (report_write_waiting.load() && interrupt_passed_on == 0) {
+    interrupt_passed_on = 1;
+    ::pthread_kill(report_writer.load(), signal_number);
+  }
+}
+
+// After an interrupt, how long a write to the report waits for its reader.
+constexpr int kWriteAfterInterruptMilliseconds = 1000;
 
 // Before a read of `fd` that would wait, lets `hook` show the output it
 // holds: at once when it is due, or once the input has stayed idle until it
@@ -90,28 +108,55 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+// Opens a log for reading; fails with EISDIR for a directory. Without
+// waiting, the descriptor is left non-blocking: a FIFO then opens at once,
+// before it has a writer, and its reads give EAGAIN instead of waiting.
+int OpenForReading(const std::string& path, int& error, bool waiting = true) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (waiting ? 0 : O_NONBLOCK));
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Where an open descriptor leads.
+StreamTarget TargetOfDescriptor(int fd) {
+  if (::isatty(fd) == 1) return StreamTarget::kTerminal;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return StreamTarget::kOther;
+  if (S_ISREG(info.st_mode)) return StreamTarget::kFile;
+  struct stat null_device {};
+  if (S_ISCHR(info.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+      S_ISCHR(null_device.st_mode) && info.st_rdev == null_device.st_rdev) {
+    return StreamTarget::kNullDevice;
+  }
+  return StreamTarget::kOther;
+}
+
 // A growing log file, read to its end again and again. See FollowedLog.
 class FollowedFile : public FollowedLog {
  public:
   static constexpr int kPollMilliseconds = 200;
 
   FollowedFile(std::string path, int fd, InputWaitHook* wait_hook)
-      : path_(std::move(path)), fd_(fd), wait_hook_(wait_hook) {
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) {
-      identity_ = IdentityOf(info);
-      last_size_ = static_cast<uint64_t>(info.st_size);
-    }
+      : path_(std::move(path)), wait_hook_(wait_hook) {
 #ifdef __linux__
     // Change notices wake the wait at once; the polling stays, for a file
     // replaced under the same name and for file systems without notices.
     notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notices_ >= 0 &&
-        ::inotify_add_watch(notices_, path_.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) < 0) {
+#endif
+    TakeFile(fd);
+    if (notices_ >= 0 && !Watch()) {
       ::close(notices_);
       notices_ = -1;
     }
-#endif
   }
   ~FollowedFile() override {
     ::close(fd_);
@@ -119,6 +164,8 @@ class FollowedFile : public FollowedLog {
   }
   FollowedFile(const FollowedFile&) = delete;
   FollowedFile& operator=(const FollowedFile&) = delete;
+
+  const FileIdentity& identity() const { return identity_; }
 
   ptrdiff_t Read(uint8_t* buffer, size_t size) override {
     if (size > SSIZE_MAX) size = SSIZE_MAX;
@@ -129,15 +176,24 @@ class FollowedFile : public FollowedLog {
         read_to_ = offset_;
         return got;
       }
-      if (got < 0 && errno != EINTR) {
+      if (got < 0 && errno == EINTR) continue;
+      // A FIFO or a device that has nothing yet says EAGAIN.
+      if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         error_ = errno;
         return -1;
       }
-      if (got < 0) continue;
-      if (!following_ || interrupt_requested != 0) return 0;
-      if (StartedAgain()) return 0;
+      if (!following_ || interrupt_requested != 0 || output_gone_) return 0;
+      if (got == 0 && fifo_ && read_to_ > 0) {
+        // Its writer closed it: the next writer's bytes are new content.
+        if (!ReopenFifo()) return -1;
+        restart_ = Restart::kNextWriter;
+        return 0;
+      }
+      const int started = StartedAgain();
+      if (started < 0) return -1;
+      if (started > 0) return 0;
       if (wait_hook_ != nullptr && wait_hook_->MillisecondsUntilFlush() >= 0) wait_hook_->Flush();
-      WaitForChange();
+      if (!WaitForChange()) return -1;
     }
   }
   bool Seek(uint64_t offset) override {
@@ -151,84 +207,141 @@ class FollowedFile : public FollowedLog {
   int error() const override { return error_; }
   // The size keeps changing: the rest of a followed log is never counted.
   std::optional<uint64_t> size() const override { return std::nullopt; }
-  bool TakeRestart() override {
-    const bool restarted = restarted_;
-    restarted_ = false;
-    return restarted;
-  }
+  Restart TakeRestart() override { return std::exchange(restart_, Restart::kNone); }
   void StopFollowing() override { following_ = false; }
+  bool WaitForWrite() override {
+    if (!following_ || interrupt_requested != 0 || output_gone_) return false;
+    if (wait_hook_ != nullptr && wait_hook_->MillisecondsUntilFlush() >= 0) wait_hook_->Flush();
+    return WaitForChange() && interrupt_requested == 0 && !output_gone_;
+  }
+  void WatchOutput(const OutputSink& report) override;
 
  private:
-  // At the end of the file: whether it shrank or another file took its
-  // name, in which case reading starts again at the start of the content.
-  bool StartedAgain() {
+  // Reads `fd` from now on, a fresh open of the log's name.
+  void TakeFile(int fd) {
+    fd_ = fd;
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) {
+      identity_ = IdentityOf(info);
+      last_size_ = static_cast<uint64_t>(info.st_size);
+      fifo_ = S_ISFIFO(info.st_mode);
+      regular_ = S_ISREG(info.st_mode);
+    }
+    offset_ = 0;
+    read_to_ = 0;
+    Watch();
+  }
+
+  // Asks for change notices on the log's name, for the file it leads to now.
+  bool Watch() {
+#ifdef __linux__
+    return notices_ >= 0 && ::inotify_add_watch(notices_, path_.c_str(),
+                                                IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) >= 0;
+#else
+    return false;
+#endif
+  }
+
+  // Opens the FIFO again, to wait for its next writer: a FIFO whose writer
+  // is gone would otherwise be ready for reading, at its end, at every wait.
+  bool ReopenFifo() {
+    int error = 0;
+    const int fd = OpenForReading(path_, error, false);
+    if (fd < 0) {
+      error_ = error;
+      return false;
+    }
+    ::close(fd_);
+    TakeFile(fd);
+    return true;
+  }
+
+  // At the end of the file: 1 when it shrank or another file took its name,
+  // in which case reading starts again at the start of the content; 0 when
+  // neither; -1 when the name now leads to what the first open would have
+  // refused, such as a directory.
+  int StartedAgain() {
     struct stat info {};
     if (::fstat(fd_, &info) == 0) {
       // Smaller than it was, or than what was read of it; a start offset
       // past the end is not a shrink.
       const uint64_t size = static_cast<uint64_t>(info.st_size);
-      const bool shrank = size < last_size_ || size < read_to_;
+      const bool shrank = regular_ && (size < last_size_ || size < read_to_);
       last_size_ = size;
       if (shrank) {
         ::lseek(fd_, 0, SEEK_SET);
         offset_ = 0;
         read_to_ = 0;
-        restarted_ = true;
-        return true;
+        restart_ = Restart::kNewContent;
+        return 1;
       }
     }
     // A name that is gone for now may come back: keep waiting.
-    if (::stat(path_.c_str(), &info) != 0 || IdentityOf(info).SameAs(identity_)) return false;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (::stat(path_.c_str(), &info) != 0 || IdentityOf(info).SameAs(identity_)) return 0;
+    int error = 0;
+    const int fd = OpenForReading(path_, error, false);
+    if (fd < 0) {
+      if (error != EISDIR) return 0;
+      error_ = error;
+      return -1;
+    }
     ::close(fd_);
-    fd_ = fd;
-    if (::fstat(fd_, &info) == 0) {
-      identity_ = IdentityOf(info);
-      last_size_ = static_cast<uint64_t>(info.st_size);
-    }
-#ifdef __linux__
-    if (notices_ >= 0) {
-      ::inotify_add_watch(notices_, path_.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE);
-    }
-#endif
-    offset_ = 0;
-    read_to_ = 0;
-    restarted_ = true;
-    return true;
+    TakeFile(fd);
+    restart_ = Restart::kNewContent;
+    return 1;
   }
 
-  // Waits for a change notice or the next poll. A signal ends the wait early.
-  void WaitForChange() {
-    if (notices_ < 0) {
-      ::poll(nullptr, 0, kPollMilliseconds);
-      return;
-    }
-    pollfd notice{notices_, POLLIN, 0};
-    if (::poll(&notice, 1, kPollMilliseconds) > 0) {
+  // Waits for a change notice, bytes in a FIFO or device, the report's
+  // reader going, or the next poll. A signal ends the wait early. False when
+  // a FIFO could not be opened again.
+  bool WaitForChange() {
+    pollfd watched[3];
+    nfds_t count = 0;
+    const nfds_t notice = notices_ >= 0 ? count++ : count;
+    if (notices_ >= 0) watched[notice] = {notices_, POLLIN, 0};
+    const nfds_t input = !regular_ ? count++ : count;
+    if (!regular_) watched[input] = {fd_, POLLIN, 0};
+    const nfds_t output = output_fd_ >= 0 ? count++ : count;
+    if (output_fd_ >= 0) watched[output] = {output_fd_, 0, 0};
+    if (::poll(watched, count, kPollMilliseconds) <= 0) return true;
+    if (notices_ >= 0 && watched[notice].revents != 0) {
       alignas(inotify_event) char events[4096];
       while (::read(notices_, events, sizeof events) > 0) {
       }
     }
+    if (output_fd_ >= 0 && (watched[output].revents & (POLLERR | POLLHUP)) != 0) {
+      output_gone_ = true;
+    }
+    // A writer came and went without a byte: wait for the next.
+    if (!regular_ && fifo_ && (watched[input].revents & (POLLHUP | POLLIN)) == POLLHUP) {
+      return ReopenFifo();
+    }
+    return true;
   }
 
   std::string path_;
-  int fd_;
+  int fd_ = -1;
   InputWaitHook* wait_hook_;
   FileIdentity identity_;
+  bool fifo_ = false;
+  bool regular_ = true;
   uint64_t offset_ = 0;     // of the next read in the current content
   uint64_t read_to_ = 0;    // the end of what reads gave
   uint64_t last_size_ = 0;  // the file's size when last looked at
   int notices_ = -1;
+  int output_fd_ = -1;  // the report's descriptor, watched for its reader going
+  bool output_gone_ = false;
   bool following_ = true;
-  bool restarted_ = false;
+  Restart restart_ = Restart::kNone;
   int error_ = 0;
 };
 
-// Writes to an open file descriptor, retrying short writes.
+// Writes to an open file descriptor, retrying short writes. A sink for the
+// report lets an interrupt end a write that waits for the reader.
 class FdSink : public OutputSink {
  public:
-  explicit FdSink(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+  explicit FdSink(int fd, bool owned = false, bool report = true)
+      : fd_(fd), owned_(owned), report_(report) {}
   ~FdSink() override {
     if (owned_) ::close(fd_);
   }
@@ -237,10 +350,28 @@ class FdSink : public OutputSink {
   bool Write(const char* data, size_t size) override {
     if (error_ != 0) return false;
     while (size > 0) {
-      const ssize_t written = ::write(fd_, data, size > SSIZE_MAX ? SSIZE_MAX : size);
+      size_t chunk = size > SSIZE_MAX ? SSIZE_MAX : size;
+      if (report_ && interrupt_requested != 0) {
+        // Once interrupted, only what the reader takes within moments is
+        // written, a little at a time, so that no write can wait long.
+        pollfd ready{fd_, POLLOUT, 0};
+        if (::poll(&ready, 1, kWriteAfterInterruptMilliseconds) <= 0 ||
+            (ready.revents & POLLOUT) == 0) {
+          error_ = (ready.revents & POLLERR) != 0 ? EPIPE : EINTR;
+          return false;
+        }
+        chunk = std::min<size_t>(chunk, PIPE_BUF);
+      }
+      if (report_) {
+        report_writer.store(::pthread_self());
+        report_write_waiting.store(true);
+      }
+      const ssize_t written = ::write(fd_, data, chunk);
+      const int write_error = errno;
+      if (report_) report_write_waiting.store(false);
       if (written < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
+        if (write_error == EINTR) continue;
+        error_ = write_error;
         return false;
       }
       data += written;
@@ -249,12 +380,18 @@ class FdSink : public OutputSink {
     return true;
   }
   int error() const override { return error_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_;
   bool owned_;
+  bool report_;
   int error_ = 0;
 };
+
+void FollowedFile::WatchOutput(const OutputSink& report) {
+  if (const auto* sink = dynamic_cast<const FdSink*>(&report)) output_fd_ = sink->fd();
+}
 
 // The text an interrupt writes; the handler reads it only while `armed` is
 // set, and it is changed only while `armed` is clear.
@@ -294,28 +431,14 @@ void TakeOverInterrupts() {
   }
 }
 
-// Opens a log for reading; fails with EISDIR for a directory.
-int OpenForReading(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error,
-                                        InputWaitHook* wait_hook) {
+                                        InputWaitHook* wait_hook, FileIdentity* identity) {
   const int fd = OpenForReading(utf8_path, error);
   if (fd < 0) return nullptr;
+  struct stat info {};
+  if (identity != nullptr && ::fstat(fd, &info) == 0) *identity = IdentityOf(info);
   return std::make_unique<FdSource>(fd, true, wait_hook);
 }
 
@@ -324,10 +447,12 @@ std::unique_ptr<ByteSource> OpenStandardInput(InputWaitHook* wait_hook) {
 }
 
 std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& error,
-                                             InputWaitHook* wait_hook) {
-  const int fd = OpenForReading(utf8_path, error);
+                                             InputWaitHook* wait_hook, FileIdentity* identity) {
+  const int fd = OpenForReading(utf8_path, error, false);
   if (fd < 0) return nullptr;
-  return std::make_unique<FollowedFile>(utf8_path, fd, wait_hook);
+  auto log = std::make_unique<FollowedFile>(utf8_path, fd, wait_hook);
+  if (identity != nullptr) *identity = log->identity();
+  return log;
 }
 
 void CatchInterrupts() {
@@ -342,25 +467,38 @@ void CatchInterrupts() {
 
 bool InterruptRequested() { return interrupt_requested != 0; }
 
-FileIdentity IdentityOfPath(const std::string& utf8_path) {
-  struct stat info {};
-  if (::stat(utf8_path.c_str(), &info) != 0) return {};
-  return IdentityOf(info);
-}
-
 FileIdentity IdentityOfStandardInput() {
   struct stat info {};
   if (::fstat(STDIN_FILENO, &info) != 0) return {};
   return IdentityOf(info);
 }
 
-std::unique_ptr<OutputSink> CreateOutputFile(const std::string& utf8_path, int& error) {
-  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log, int& error) {
+  ReportFile report;
+  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errno;
-    return nullptr;
+    return report;
   }
-  return std::make_unique<FdSink>(fd, true);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+    ::close(fd);
+    return report;
+  }
+  if (IdentityOf(info).SameAs(log)) {
+    ::close(fd);
+    report.is_log = true;
+    return report;
+  }
+  if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+    error = errno;
+    ::close(fd);
+    return report;
+  }
+  report.target = TargetOfDescriptor(fd);
+  report.sink = std::make_unique<FdSink>(fd, true);
+  return report;
 }
 
 OutputSink& StandardOutput() {
@@ -369,7 +507,7 @@ OutputSink& StandardOutput() {
 }
 
 OutputSink& StandardError() {
-  static FdSink sink(STDERR_FILENO);
+  static FdSink sink(STDERR_FILENO, false, false);
   return sink;
 }
 
@@ -386,19 +524,21 @@ bool IsTerminal(HostStream stream) {
 }
 
 StreamTarget TargetOf(HostStream stream) {
-  const int fd = stream == HostStream::kInput    ? STDIN_FILENO
-                 : stream == HostStream::kOutput ? STDOUT_FILENO
-                                                 : STDERR_FILENO;
-  if (::isatty(fd) == 1) return StreamTarget::kTerminal;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return StreamTarget::kOther;
-  if (S_ISREG(info.st_mode)) return StreamTarget::kFile;
-  struct stat null_device {};
-  if (S_ISCHR(info.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
-      S_ISCHR(null_device.st_mode) && info.st_rdev == null_device.st_rdev) {
-    return StreamTarget::kNullDevice;
+  return TargetOfDescriptor(stream == HostStream::kInput    ? STDIN_FILENO
+                            : stream == HostStream::kOutput ? STDOUT_FILENO
+                                                            : STDERR_FILENO);
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
   }
-  return StreamTarget::kOther;
 }
 
 void SetInterruptText(std::string_view text) {

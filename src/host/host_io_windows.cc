@@ -198,11 +198,11 @@ class FollowedFile : public FollowedLog {
         return static_cast<ptrdiff_t>(got);
       }
       if (!following_ || InterruptRequested()) return 0;
-      if (StartedAgain()) return 0;
+      const int started = StartedAgain();
+      if (started < 0) return -1;
+      if (started > 0) return 0;
       if (wait_hook_ != nullptr && wait_hook_->MillisecondsUntilFlush() >= 0) wait_hook_->Flush();
-      for (DWORD waited = 0; waited < kPollMilliseconds && !InterruptRequested(); waited += 20) {
-        ::Sleep(20);
-      }
+      Wait();
     }
   }
   bool Seek(uint64_t offset) override {
@@ -217,20 +217,34 @@ class FollowedFile : public FollowedLog {
   }
   int error() const override { return error_; }
   std::optional<uint64_t> size() const override { return std::nullopt; }
-  bool TakeRestart() override {
-    const bool restarted = restarted_;
-    restarted_ = false;
-    return restarted;
-  }
+  Restart TakeRestart() override { return std::exchange(restart_, Restart::kNone); }
   void StopFollowing() override { following_ = false; }
+  bool WaitForWrite() override {
+    if (!following_ || InterruptRequested()) return false;
+    if (wait_hook_ != nullptr && wait_hook_->MillisecondsUntilFlush() >= 0) wait_hook_->Flush();
+    Wait();
+    return !InterruptRequested();
+  }
+  // A console or a pipe is not watched: a reader that is gone fails the
+  // next write.
+  void WatchOutput(const OutputSink&) override {}
+  const FileIdentity& identity() const { return identity_; }
 
  private:
+  void Wait() {
+    for (DWORD waited = 0; waited < kPollMilliseconds && !InterruptRequested(); waited += 20) {
+      ::Sleep(20);
+    }
+  }
+
   static uint64_t SizeOf(HANDLE handle) {
     LARGE_INTEGER size{};
     return ::GetFileSizeEx(handle, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
   }
 
-  bool StartedAgain() {
+  // 1 when the file shrank or another file took its name, 0 when neither,
+  // -1 when the name now leads to a folder, which the first open refuses.
+  int StartedAgain() {
     // Smaller than it was, or than what was read of it; a start offset past
     // the end is not a shrink.
     const uint64_t size = SizeOf(handle_);
@@ -239,14 +253,26 @@ class FollowedFile : public FollowedLog {
     if (shrank) {
       Seek(0);
       read_to_ = 0;
-      restarted_ = true;
-      return true;
+      restart_ = Restart::kNewContent;
+      return 1;
     }
     HANDLE named = OpenShared(path_);
-    if (named == INVALID_HANDLE_VALUE) return false;  // gone for now: keep waiting
+    if (named == INVALID_HANDLE_VALUE) {
+      const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = EISDIR;
+        return -1;
+      }
+      return 0;  // gone for now: keep waiting
+    }
     if (IdentityOfHandle(named).SameAs(identity_)) {
       ::CloseHandle(named);
-      return false;
+      return 0;
+    }
+    if (::GetFileType(named) != FILE_TYPE_DISK) {
+      // Only a file on disk is followed; a pipe's open or read could wait.
+      ::CloseHandle(named);
+      return 0;
     }
     ::CloseHandle(handle_);
     handle_ = named;
@@ -254,8 +280,8 @@ class FollowedFile : public FollowedLog {
     last_size_ = SizeOf(handle_);
     offset_ = 0;
     read_to_ = 0;
-    restarted_ = true;
-    return true;
+    restart_ = Restart::kNewContent;
+    return 1;
   }
 
   std::wstring path_;
@@ -266,7 +292,7 @@ class FollowedFile : public FollowedLog {
   uint64_t offset_ = 0;
   uint64_t read_to_ = 0;  // the end of what reads gave
   bool following_ = true;
-  bool restarted_ = false;
+  Restart restart_ = Restart::kNone;
   int error_ = 0;
 };
 
@@ -328,11 +354,26 @@ class StandardSink : public OutputSink {
   }
 
   // A character whose bytes are split over two writes waits for the rest.
+  // The text is converted and written a piece at a time: a conversion takes
+  // at most INT_MAX bytes, and a piece keeps the UTF-16 copy small.
   bool WriteConsoleText(const char* data, size_t size) {
-    pending_.append(data, size);
-    const size_t whole = Utf8LengthBeforeUnfinishedSequence(pending_);
-    const std::wstring wide = WideFromUtf8(std::string_view(pending_).substr(0, whole));
-    pending_.erase(0, whole);
+    constexpr size_t kPiece = size_t{1} << 20;
+    while (size > 0 || !pending_.empty()) {
+      const size_t take = std::min(size, kPiece);
+      pending_.append(data, take);
+      data += take;
+      size -= take;
+      const size_t whole = Utf8LengthBeforeUnfinishedSequence(pending_);
+      if (whole == 0) break;  // an unfinished character: its rest comes later
+      if (!WriteConsoleWide(WideFromUtf8(std::string_view(pending_).substr(0, whole)))) {
+        return false;
+      }
+      pending_.erase(0, whole);
+    }
+    return true;
+  }
+
+  bool WriteConsoleWide(const std::wstring& wide) {
     const wchar_t* from = wide.data();
     size_t left = wide.size();
     while (left > 0) {
@@ -382,7 +423,7 @@ BOOL WINAPI OnConsoleInterrupt(DWORD event) {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error,
-                                        InputWaitHook* wait_hook) {
+                                        InputWaitHook* wait_hook, FileIdentity* identity) {
   const std::wstring path = WideFromUtf8(utf8_path);
   const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
@@ -401,6 +442,7 @@ std::unique_ptr<ByteSource> OpenLogFile(const std::string& utf8_path, int& error
     ::_close(fd);
     return nullptr;
   }
+  if (identity != nullptr) *identity = IdentityOfHandle(HandleOf(fd));
   return std::make_unique<CrtSource>(fd, true, wait_hook);
 }
 
@@ -410,7 +452,7 @@ std::unique_ptr<ByteSource> OpenStandardInput(InputWaitHook* wait_hook) {
 }
 
 std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& error,
-                                             InputWaitHook* wait_hook) {
+                                             InputWaitHook* wait_hook, FileIdentity* identity) {
   // Opened as OpenLogFile opens it first, for the same errors on a folder.
   std::unique_ptr<ByteSource> check = OpenLogFile(utf8_path, error);
   if (!check) return nullptr;
@@ -421,23 +463,14 @@ std::unique_ptr<FollowedLog> OpenFollowedLog(const std::string& utf8_path, int& 
     error = ErrnoOfOpenError(::GetLastError());
     return nullptr;
   }
-  return std::make_unique<FollowedFile>(std::move(path), handle, wait_hook);
+  auto log = std::make_unique<FollowedFile>(std::move(path), handle, wait_hook);
+  if (identity != nullptr) *identity = log->identity();
+  return log;
 }
 
 void CatchInterrupts() { ::SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
 
 bool InterruptRequested() { return interrupt_requested != 0; }
-
-FileIdentity IdentityOfPath(const std::string& utf8_path) {
-  // Backup semantics: a folder opens too, and has an identity.
-  const HANDLE handle = ::CreateFileW(WideFromUtf8(utf8_path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  const FileIdentity identity = IdentityOfHandle(handle);
-  ::CloseHandle(handle);
-  return identity;
-}
 
 FileIdentity IdentityOfStandardInput() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -445,10 +478,12 @@ FileIdentity IdentityOfStandardInput() {
   return IdentityOfHandle(input);
 }
 
-std::unique_ptr<OutputSink> CreateOutputFile(const std::string& utf8_path, int& error) {
+ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log, int& error) {
+  ReportFile report;
   const std::wstring path = WideFromUtf8(utf8_path);
+  // Opened as it is; emptied only once it is known not to be the log.
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = ErrnoOfOpenError(::GetLastError());
     // Windows refuses to open a folder as a file with "access denied".
@@ -457,9 +492,25 @@ std::unique_ptr<OutputSink> CreateOutputFile(const std::string& utf8_path, int& 
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       error = EISDIR;
     }
-    return nullptr;
+    return report;
   }
-  return std::make_unique<StandardSink>(file);
+  if (IdentityOfHandle(file).SameAs(log)) {
+    ::CloseHandle(file);
+    report.is_log = true;
+    return report;
+  }
+  const DWORD type = ::GetFileType(file);
+  if (type == FILE_TYPE_DISK && !::SetEndOfFile(file)) {
+    error = ErrnoOfWriteError(::GetLastError());
+    ::CloseHandle(file);
+    return report;
+  }
+  report.target = IsConsole(file)          ? StreamTarget::kTerminal
+                  : type == FILE_TYPE_DISK ? StreamTarget::kFile
+                  : type == FILE_TYPE_CHAR ? StreamTarget::kNullDevice
+                                           : StreamTarget::kOther;
+  report.sink = std::make_unique<StandardSink>(file);
+  return report;
 }
 
 OutputSink& StandardOutput() {
@@ -499,6 +550,10 @@ StreamTarget TargetOf(HostStream stream) {
       return StreamTarget::kOther;
   }
 }
+
+// Windows gives a program whose standard handles are closed no handles at
+// all, and hands a file the program opens no standard handle's place.
+void OpenClosedStandardStreams() {}
 
 void SetInterruptText(std::string_view text) {
   static const bool taken_over = ::SetConsoleCtrlHandler(OnConsoleInterrupt, TRUE) != 0;

@@ -85,8 +85,11 @@ size_t CopyPlainStart(char* out, const char* in, size_t size) {
 }
 
 // Writes one byte that needs an escape (see NeedsEscape) and gives the end.
+// The C1 controls, U+0080 to U+009F, are escaped as well: valid JSON either
+// way, but a terminal that shows the text raw takes some of them (U+009B,
+// the one-character CSI) as commands.
 char* PutEscaped(char* out, uint8_t byte) {
-  if (byte >= 0x80) {
+  if (byte >= 0xA0) {
     out[0] = static_cast<char>(0xC0 | byte >> 6);
     out[1] = static_cast<char>(0x80 | (byte & 0x3F));
     return out + 2;

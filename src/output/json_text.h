@@ -18,8 +18,9 @@ namespace callsift {
 // Room a JSON string of `size` bytes can take at most, quotes included.
 constexpr size_t JsonStringRoom(size_t size) { return 6 * size + 2; }
 
-// Writes `text` as a JSON string: each byte one character (bytes from 0x80
-// on as two UTF-8 bytes), with '"', '\\' and control characters escaped.
+// Writes `text` as a JSON string: each byte one character (bytes from 0xA0
+// on as two UTF-8 bytes), with '"', '\\' and the control characters, C0 and
+// C1 (0x80 to 0x9F), escaped as \u00XX.
 // Needs JsonStringRoom(text.size()); gives the end.
 char* PutJsonString(char* out, std::string_view text);
 
