@@ -190,5 +190,36 @@ TEST(VerboseNamesTest, EveryStatusCodeOfTheConsoleHeaderIsNamed) {
   }
 }
 
+// Every table against the public headers' facts (tests/data): each table
+// holds exactly the names and values listed for it, no more and no fewer.
+// The console SDK's enumerations and its PAGE_* and MEM_* bits are listed
+// whole, so a class or a bit that the table lacks or adds fails here.
+TEST(VerboseNamesTest, EveryTableHoldsExactlyThePublicHeadersNamesAndValues) {
+  std::ifstream file(CALLSIFT_TEST_DATA_DIR "/name-table-facts.tsv");
+  ASSERT_TRUE(file) << "cannot read the name table facts";
+  std::map<std::string, std::set<std::pair<std::string, uint64_t>>> facts;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#' || line.starts_with("table\t")) continue;
+    std::istringstream fields(line);
+    std::string table, name, value;
+    ASSERT_TRUE(std::getline(fields, table, '\t') && std::getline(fields, name, '\t') &&
+                std::getline(fields, value, '\t'))
+        << line;
+    EXPECT_TRUE(facts[table].emplace(name, std::stoull(value, nullptr, 16)).second) << line;
+  }
+  for (auto id = static_cast<size_t>(NameTableId::kNone) + 1;
+       id < static_cast<size_t>(NameTableId::kEnd); ++id) {
+    const VerboseNameTable& table = VerboseTableOf(static_cast<NameTableId>(id));
+    std::set<std::pair<std::string, uint64_t>> rows;
+    for (const NameRow& row : table.rows) rows.emplace(row.name, row.value);
+    const auto listed = facts.find(std::string(table.title));
+    ASSERT_NE(listed, facts.end()) << table.title << " has no facts";
+    EXPECT_EQ(rows, listed->second) << table.title;
+    facts.erase(listed);
+  }
+  EXPECT_TRUE(facts.empty()) << facts.begin()->first << " is no table";
+}
+
 }  // namespace
 }  // namespace callsift
