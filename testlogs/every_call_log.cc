@@ -63,7 +63,12 @@ class FixtureValues {
                              : table_uses_[static_cast<size_t>(param.names)]++;
     const VerboseNameTable& table = VerboseTableOf(param.names);
     const size_t rows = table.rows.size();
-    switch (param.kind) {
+    // A number that a table names (a KIRQL, an I/O control code): as an
+    // enumeration.
+    const bool named_number =
+        (param.kind == ValueKind::kUchar || param.kind == ValueKind::kUlong) &&
+        param.names != NameTableId::kNone;
+    switch (named_number ? ValueKind::kEnum : param.kind) {
       case ValueKind::kHandle:
         return 0xA0 + 4 * (k % 32);
       case ValueKind::kPointer:

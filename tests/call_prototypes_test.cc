@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,31 @@
 
 namespace callsift {
 namespace {
+
+std::string ConventionWord(CallingConvention convention) {
+  switch (convention) {
+    case CallingConvention::kStdcall:
+      return "stdcall";
+    case CallingConvention::kFastcall:
+      return "fastcall";
+    case CallingConvention::kVariadic:
+      return "cdecl";
+    case CallingConvention::kData:
+      return "data";
+  }
+  return "?";
+}
+
+// "TYPE NAME; TYPE NAME", with "; ..." behind a variadic row's fixed ones.
+std::string ParameterText(const CallPrototype& row) {
+  std::string text;
+  for (const ParamPrototype& param : row.params) {
+    if (!text.empty()) text += "; ";
+    text += std::string(param.ctype) + " " + std::string(param.name);
+  }
+  if (row.IsVariadic()) text += text.empty() ? "..." : "; ...";
+  return text;
+}
 
 std::vector<std::string> ParamNames(const CallPrototype& row) {
   std::vector<std::string> names;
@@ -173,6 +202,77 @@ TEST(CallPrototypesTest, ParametersCarryTheirWidthKindAndNameTable) {
   EXPECT_EQ(PrototypeOf(kNtClose).return_type, "NTSTATUS");
   EXPECT_EQ(PrototypeOf(95).return_type, "VOID");  // KeBugCheck never returns
   EXPECT_EQ(ValueKindName(ValueKind::kPoolTag), "pool_tag");
+}
+
+// The table against public facts it was not made from (tests/data, a copy of
+// the kernel's export list with the SDK header's prototypes): every row's
+// name, convention, byte count, return type and parameters, types and names.
+// Where the table departs from them on purpose, the departure is listed, and
+// a listed departure that the facts no longer show fails too.
+TEST(CallPrototypesTest, EveryRowAgreesWithThePublishedExportsAndHeader) {
+  struct Departure {
+    std::string field;  // "return_type" or "parameters"
+    std::string facts;  // what the facts say
+    std::string table;  // what the table says, and why
+  };
+  // The header writes a calling decoration where the type belongs, leaves
+  // the formatting calls' parameters unnamed, and is a parameter short of
+  // ExInterlockedAddLargeInteger's published 16 bytes.
+  const std::map<uint32_t, Departure> departures = {
+      {19,
+       {"parameters", "PLARGE_INTEGER Addend; LARGE_INTEGER Increment",
+        "PLARGE_INTEGER Addend; LARGE_INTEGER Increment; PKSPIN_LOCK Lock"}},
+      {49, {"return_type", "DECLSPEC_NORETURN", "VOID"}},
+      {95, {"return_type", "DECLSPEC_NORETURN", "VOID"}},
+      {96, {"return_type", "DECLSPEC_NORETURN", "VOID"}},
+      {309, {"return_type", "XBAPI", "NTSTATUS"}},
+      {361,
+       {"parameters", "CHAR* (unnamed); SIZE_T (unnamed); CHAR* (unnamed); ...",
+        "CHAR* Buffer; SIZE_T Count; CHAR* Format; ..."}},
+      {362,
+       {"parameters", "CHAR* (unnamed); CHAR* (unnamed); ...", "CHAR* Buffer; CHAR* Format; ..."}},
+      {363,
+       {"parameters", "CHAR* (unnamed); SIZE_T (unnamed); CHAR* (unnamed); ...",
+        "CHAR* Buffer; SIZE_T Count; CHAR* Format; ..."}},
+      {364,
+       {"parameters", "CHAR* (unnamed); CHAR* (unnamed); ...", "CHAR* Buffer; CHAR* Format; ..."}},
+  };
+  std::ifstream file(CALLSIFT_TEST_DATA_DIR "/kernel-exports.tsv");
+  ASSERT_TRUE(file) << "cannot read the export facts";
+  std::set<uint32_t> rows_seen;
+  std::set<uint32_t> departures_seen;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#' || line.starts_with("ordinal\t")) continue;
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() == 5) fields.emplace_back();  // no parameters
+    ASSERT_EQ(fields.size(), 6u) << line;
+    const uint32_t ordinal = static_cast<uint32_t>(std::stoul(fields[0]));
+    ASSERT_TRUE(ordinal >= 1 && ordinal <= kCallCount) << line;
+    EXPECT_TRUE(rows_seen.insert(ordinal).second) << line;
+    const CallPrototype& row = PrototypeOf(ordinal);
+
+    EXPECT_EQ(row.name, fields[1]) << line;
+    EXPECT_EQ(ConventionWord(row.convention), fields[2]) << line;
+    EXPECT_EQ(row.argument_bytes == kNoArgumentBytes ? "-" : std::to_string(row.argument_bytes),
+              fields[3])
+        << line;
+    std::string return_type = row.IsData() ? "-" : std::string(row.return_type);
+    std::string parameters = row.IsData() ? "-" : ParameterText(row);
+    const auto departure = departures.find(ordinal);
+    if (departure != departures.end()) {
+      std::string& departed = departure->second.field == "return_type" ? return_type : parameters;
+      EXPECT_EQ(departed, departure->second.table) << line;
+      departed = departure->second.facts;
+      departures_seen.insert(ordinal);
+    }
+    EXPECT_EQ(return_type, fields[4]) << line;
+    EXPECT_EQ(parameters, fields[5]) << line;
+  }
+  EXPECT_EQ(rows_seen.size(), kCallCount);
+  EXPECT_EQ(departures_seen.size(), departures.size());
 }
 
 }  // namespace

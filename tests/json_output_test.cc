@@ -61,9 +61,31 @@ void RebuildArgs(const Json& args, bool strings_only, bool verbose, std::string&
   }
 }
 
+// An I/O control code's text: its name, or its four fields.
+std::string ControlCodeText(const Json& arg) {
+  const Json& names = arg.at("names");
+  std::string text = "(";
+  if (!names.empty()) {
+    text += names[0].get<std::string>();
+  } else {
+    char device[16];
+    std::snprintf(device, sizeof device, "device 0x%04X", arg.at("device_type").get<unsigned>());
+    char function[24];
+    std::snprintf(function, sizeof function, "|function 0x%X|", arg.at("function").get<unsigned>());
+    text += arg.value("device", std::string(device));
+    text += function;
+    text += arg.at("method").get<std::string>();
+    text += '|';
+    text += arg.at("access").get<std::string>();
+  }
+  text += ')';
+  return text;
+}
+
 // The parenthesised names of the verbose report: the names, then the bits no
 // name covers; nothing when there is neither.
 std::string VerboseNamesText(const Json& arg) {
+  if (arg.contains("device_type")) return ControlCodeText(arg);
   const Json& names = arg.at("names");
   const uint64_t remainder = arg.value("remainder", uint64_t{0});
   if (names.empty() && remainder == 0) return "";

@@ -499,5 +499,65 @@ TEST(CallFilterRunTest, ListCallsAsJsonLinesMatchesTheText) {
   }
 }
 
+// With -v each call's line is followed by its prototype; the JSON objects
+// carry the same facts and rebuild the same line.
+TEST(CallFilterRunTest, ListCallsWithVerboseGivesEachCallsPrototype) {
+  const ExeRun plain = RunCallsiftExe({"--list-calls"});
+  const ExeRun text = RunCallsiftExe({"--list-calls", "-v"});
+  const ExeRun json = RunCallsiftExe({"--list-calls", "-v", "--format=json"});
+  ASSERT_EQ(text.status, 0);
+  ASSERT_EQ(json.status, 0);
+  const std::vector<std::string> plain_lines = LinesOf(plain.out);
+  const std::vector<std::string> text_lines = LinesOf(text.out);
+  const std::vector<Json> calls = ParseJsonLines(json.out);
+  ASSERT_EQ(plain_lines.size(), kCallCount);
+  ASSERT_EQ(text_lines.size(), 2 * kCallCount);
+  ASSERT_EQ(calls.size(), kCallCount);
+  for (size_t i = 0; i < kCallCount; ++i) {
+    SCOPED_TRACE(plain_lines[i]);
+    EXPECT_EQ(text_lines[2 * i], plain_lines[i]);
+    // The prototype line, rebuilt from the JSON object.
+    const Json& call = calls[i];
+    std::string line = "     ";
+    if (call.at("convention") == "data") {
+      EXPECT_TRUE(call.at("return_type").is_null());
+      EXPECT_TRUE(call.at("params").empty());
+      line += "data export: a variable, never called";
+    } else {
+      line += call.at("return_type").get<std::string>() + " " +
+              call.at("convention").get<std::string>() + " " + call.at("call").get<std::string>() +
+              "(";
+      std::string params;
+      for (const Json& param : call.at("params")) {
+        if (!params.empty()) params += ", ";
+        params += param.at("ctype").get<std::string>() + " " + param.at("name").get<std::string>();
+      }
+      if (call.at("variadic").get<bool>()) params += params.empty() ? "..." : ", ...";
+      line += (params.empty() ? "VOID" : params) + ")";
+      if (!call.at("argument_bytes").is_null()) {
+        line += " [" + std::to_string(call.at("argument_bytes").get<int>()) + " bytes]";
+      }
+    }
+    EXPECT_EQ(text_lines[2 * i + 1], line + "\n");
+  }
+  const struct {
+    uint32_t ordinal;
+    const char* line;
+  } cases[] = {
+      {1, "     PVOID stdcall AvGetSavedDataAddress(VOID) [0 bytes]\n"},
+      {8, "     ULONG cdecl DbgPrint(PCSTR Format, ...)\n"},
+      {16, "     data export: a variable, never called\n"},
+      {149,
+       "     BOOLEAN stdcall KeSetTimer(PKTIMER Timer, LARGE_INTEGER DueTime, PKDPC Dpc) "
+       "[16 bytes]\n"},
+      {160, "     KIRQL fastcall KfRaiseIrql(KIRQL NewIrql) [4 bytes]\n"},
+      {kNtClose, "     NTSTATUS stdcall NtClose(HANDLE Handle) [4 bytes]\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_lines[2 * c.ordinal - 1], c.line);
+  // -e narrows the list as without -v.
+  const ExeRun some = RunCallsiftExe({"--list-calls", "-v", "-e", "NtClose"});
+  EXPECT_EQ(some.out, text_lines[2 * kNtClose - 2] + text_lines[2 * kNtClose - 1]);
+}
+
 }  // namespace
 }  // namespace callsift

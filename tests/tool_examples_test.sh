@@ -44,7 +44,7 @@ fi
 
 if command -v python3 >/dev/null 2>&1; then
   ran=1
-  got=$("$callsift" -f json -e NtOpenFile,NtCreateFile "$log" | python3 -c '
+  got=$("$callsift" -v -f json -e NtOpenFile,NtCreateFile "$log" | python3 -c '
 import json, sys
 from collections import Counter
 
@@ -57,8 +57,8 @@ for line in sys.stdin:
 for name, count in sorted(names.items()):
     print(count, name)
 ')
-  check "python: the access rights asked for" '2 FILE_ATTRIBUTE_NORMAL
-3 FILE_SHARE_READ
+  check "python: the access rights asked for" '2 FILE_READ_ATTRIBUTES
+3 FILE_READ_DATA
 4 GENERIC_READ
 2 GENERIC_WRITE
 7 SYNCHRONIZE' "$got"

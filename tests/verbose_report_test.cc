@@ -81,7 +81,31 @@ TEST(VerboseReportTest, CallsWithoutAListOfTheirOwnAreDecodedWhenTheBytesFitThei
       {"NtAllocateVirtualMemory", Words({0xD004FE00, 0, 0xD004FE04, 0x00003000, 0x00000804}),
        "BaseAddress=0xD004FE00,ZeroBits=0x00000000,RegionSize=0xD004FE04,"
        "AllocationType=0x00003000(MEM_COMMIT|MEM_RESERVE),Protect=0x00000804(PAGE_READWRITE|"
-       "0x00000800)"},
+       "PAGE_OLD_VIDEO)"},
+      {"NtAllocateVirtualMemory", Words({0xD004FE00, 0, 0xD004FE04, 0x40001000, 0x00001004}),
+       "BaseAddress=0xD004FE00,ZeroBits=0x00000000,RegionSize=0xD004FE04,"
+       "AllocationType=0x40001000(MEM_COMMIT|0x40000000),Protect=0x00001004(PAGE_READWRITE|"
+       "0x00001000)"},
+      // A KIRQL's levels; a pointer to one stays a pointer.
+      {"KfRaiseIrql", Words({2}), "NewIrql=0x00000002(DISPATCH_LEVEL)"},
+      {"KfLowerIrql", Words({0}), "NewIrql=0x00000000(PASSIVE_LEVEL)"},
+      {"KfLowerIrql", Words({31}), "NewIrql=0x0000001F"},
+      {"HalRequestSoftwareInterrupt", Words({1}), "RequestIrql=0x00000001(APC_LEVEL)"},
+      {"HalGetInterruptVector", Words({2, 0xD004FE00}),
+       "BusInterruptLevel=0x00000002,Irql=0xD004FE00"},
+      // I/O control codes: a name of its own, or the four fields.
+      {"IoBuildDeviceIoControlRequest",
+       Words({0x00024000, 0xD004FE00, 0, 0, 0xD004FD00, 0x804, 0, 0xA8, 0xD004FE28}),
+       "IoControlCode=0x00024000(IOCTL_CDROM_READ_TOC),DeviceObject=0xD004FE00,InputBuffer="
+       "0x00000000,InputBufferLength=0x00000000,OutputBuffer=0xD004FD00,OutputBufferLength="
+       "0x00000804,InternalDeviceIoControl=0x00000000(FALSE),Event=0x000000A8,IoStatusBlock="
+       "0xD004FE28"},
+      {"IoSynchronousDeviceIoControlRequest",
+       Words({0x000240F0, 0xD004FE00, 0, 0, 0xD004FD00, 0x804, 0, 1}),
+       "IoControlCode=0x000240F0(FILE_DEVICE_CD_ROM|function 0x3C|METHOD_BUFFERED|"
+       "FILE_READ_ACCESS),DeviceObject=0xD004FE00,InputBuffer=0x00000000,InputBufferLength="
+       "0x00000000,OutputBuffer=0xD004FD00,OutputBufferLength=0x00000804,"
+       "ReturnedOutputBufferLength=0x00000000,InternalDeviceIoControl=0x00000001(TRUE)"},
       {"NtDuplicateObject", Words({0xA0, 0xD004FE00, 0x00000010}),
        "SourceHandle=0x000000A0,TargetHandle=0xD004FE00,Options=0x00000010(0x00000010)"},
       {"NtDuplicateObject", Words({0xA0, 0xD004FE00, 0}),
@@ -119,18 +143,19 @@ TEST(VerboseReportTest, ClassicListsKeepTheirWalkWithTheRightNames) {
     const char* text;
   };
   const Case cases[] = {
-      // Where the bytes fit, UnknownArgs slots take the prototype's names.
+      // Where the bytes fit, UnknownArgs slots take the prototype's names;
+      // a classic label that names something else takes it too.
       {kNtCreateEvent, Words({0xD004FE80, 0, 1, 0}),
-       "pFileHandle=0xD004FE80,ObjectAttributes=0x00000000,"
+       "EventHandle=0xD004FE80,ObjectAttributes=0x00000000,"
        "EventType=0x00000001(SynchronizationEvent),InitialState=0x00000000(FALSE)"},
       // Where they do not, the labels stay; the slots are named by position.
       {kNtCreateEvent, Words({0xD004FE80, 0, 1, 0, 7}),
-       "pFileHandle=0xD004FE80,UnknownArgs=0x00000000,UnknownArgs=0x00000001(SynchronizationEvent),"
+       "EventHandle=0xD004FE80,UnknownArgs=0x00000000,UnknownArgs=0x00000001(SynchronizationEvent),"
        "UnknownArgs=0x00000000(FALSE),UnknownArgs=07000000 "},
       // The classic raw dump of the last slot becomes the parameter; an
       // empty one goes.
       {kNtCreateIoCompletion, Words({0xD004FE80, 0x001F0003, 0, 4}),
-       "FileHandle=0xD004FE80,DesiredAccess=0x001F0003(IO_COMPLETION_QUERY_STATE|"
+       "IoCompletionHandle=0xD004FE80,DesiredAccess=0x001F0003(IO_COMPLETION_QUERY_STATE|"
        "IO_COMPLETION_MODIFY_STATE|DELETE|READ_CONTROL|WRITE_DAC|WRITE_OWNER|SYNCHRONIZE),"
        "pObjectAttributes=0x00000000,Count=0x00000004"},
       {kNtCreateTimer, Words({0xD004FE80, 0, 0}),
@@ -141,10 +166,31 @@ TEST(VerboseReportTest, ClassicListsKeepTheirWalkWithTheRightNames) {
       // On this kernel the second slot holds ObjectAttributes: no access names.
       {kNtCreateMutant, Words({0xD004FE84, 0x001F0001, 0}),
        "FileHandle=0xD004FE84,DesiredAccess=0x001F0001,pObjectAttributes=0x00000000"},
-      // The volume classes for the volume call.
+      // The volume classes for the volume call, under the prototype's labels.
       {kNtQueryVolumeInformationFile, Words({0xA8, 0xD004FE28, 0xD004FD00, 0x18, 3}),
-       "FileHandle=0x000000A8,pIoStatusBlock=0xD004FE28,pFileSystemInformation=0xD004FD00,"
-       "Length=0x00000018,FileInformationClass=0x00000003(FileFsSizeInformation)"},
+       "FileHandle=0x000000A8,pIoStatusBlock=0xD004FE28,FsInformation=0xD004FD00,"
+       "Length=0x00000018,FsInformationClass=0x00000003(FileFsSizeInformation)"},
+      {kNtOpenSymbolicLinkObject, Words({0xD004FE80, 0}),
+       "LinkHandle=0xD004FE80,pObjectAttributes=0x00000000"},
+      {kNtQueryFullAttributesFile, Words({0, 0xD004FD00}),
+       "pObjectAttributes=0x00000000,FileInformation=0xD004FD00"},
+      {kNtQueryDirectoryFile, Words({0xA8, 0, 0, 0, 0xD004FE28, 0xD004FA00, 0x200, 35, 0, 1}),
+       "FileHandle=0x000000A8,Event=0x00000000,pApcRoutine=0x00000000,pApcContext=0x00000000,"
+       "pIoStatusBlock=0xD004FE28,pFileInformation=0xD004FA00,Length=0x00000200,"
+       "FileInformationClass=0x00000023(FileAttributeTagInformation),FileName=0x00000000,"
+       "RestartScan=0x00000001(TRUE)"},
+      // The classic slot of a control code, named from its table.
+      {kNtDeviceIoControlFile,
+       Words({0xA8, 0, 0, 0, 0xD004FE28, 0x00070000, 0, 0, 0xD004FD00, 0x18}),
+       "FileHandle=0x000000A8,Event=0x00000000,pApcRoutine=0x00000000,pApcContext=0x00000000,"
+       "pIoStatusBlock=0xD004FE28,pIoControlCode=0x00070000(IOCTL_DISK_GET_DRIVE_GEOMETRY),"
+       "pInputBuffer=0x00000000,InputBufferLength=0x00000000,pOutputBuffer=0xD004FD00,"
+       "OutputBufferLength=0x00000018"},
+      {kNtFsControlFile, Words({0xA8, 0, 0, 0, 0xD004FE28, 0x00090020, 0, 0, 0, 0}),
+       "FileHandle=0x000000A8,Event=0x00000000,pApcRoutine=0x00000000,pApcContext=0x00000000,"
+       "pIoStatusBlock=0xD004FE28,FsControlCode=0x00090020(FSCTL_DISMOUNT_VOLUME),"
+       "pInputBuffer=0x00000000,InputBufferLength=0x00000000,pOutputBuffer=0x00000000,"
+       "OutputBufferLength=0x00000000"},
       {kNtQueryInformationFile, Words({0xA8, 0xD004FE28, 0xD004FD00, 0x18, 3}),
        "FileHandle=0x000000A8,pIoStatusBlock=0xD004FE28,pFileInformation=0xD004FD00,"
        "Length=0x00000018,FileInformationClass=0x00000003(FileBothDirectoryInformation)"},

@@ -9,9 +9,10 @@
 // blocks are read exactly as in the classic report; only the names change:
 // each slot is named from the table of the prototype's parameter at the same
 // byte position, and where the bytes fit the prototype an "UnknownArgs" slot
-// takes that parameter's name. A slot's parameter is the one that starts at
-// the slot's byte position, whatever the record's byte count: the classic
-// walk reads the slots by position too.
+// takes that parameter's name, as do the few classic labels that name
+// something else (verbose_labels.h). A slot's parameter is the one that
+// starts at the slot's byte position, whatever the record's byte count: the
+// classic walk reads the slots by position too.
 #pragma once
 
 #include <concepts>
@@ -30,6 +31,7 @@
 #include "tables/arg_types.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
+#include "tables/verbose_labels.h"
 #include "tables/verbose_names.h"
 
 namespace callsift {
@@ -121,7 +123,8 @@ class ClassicSlotNaming {
     if (param != nullptr && param->width != 4) param = nullptr;
     offset_ += width;
     ArgDescriptor shown = descriptor;
-    if (fits_ && param != nullptr && descriptor.label == kUnknownArgsLabel) {
+    if (param != nullptr && ((fits_ && descriptor.label == kUnknownArgsLabel) ||
+                             TakesPrototypeLabel(call_.ordinal, descriptor.label))) {
       shown.label = param->name;
     }
     out_.Number(shown, value, width);

@@ -194,8 +194,8 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   }
   if (options.list_calls) {
     const std::string text = options.format == ReportFormat::kJson
-                                 ? CallListJson(options.calls)
-                                 : CallListText(options.calls, kTextLineEnd);
+                                 ? CallListJson(options.calls, options.verbose)
+                                 : CallListText(options.calls, kTextLineEnd, options.verbose);
     if (standard_out.Write(text.data(), text.size())) return 0;
     WriteMessage(err, CannotWrite("the list", standard_out));
     return 1;

@@ -56,7 +56,7 @@ constexpr OptionInfo kOptions[] = {
     {"help", kHelp, nullptr, OptionValue::kNone, "write this help and stop"},
     {"version", kVersion, nullptr, OptionValue::kNone, "write the version and stop"},
     {"list-calls", kListCalls, nullptr, OptionValue::kNone,
-     "write each call's ordinal, name and classes, and stop"},
+     "write each call's ordinal, name and classes, and stop;\n-v adds each call's prototype"},
     {"strings", kStrings, nullptr, OptionValue::kNone,
      "just the calls that carry strings, and their strings"},
     {"offset", kOffset, "HEX", OptionValue::kRequired,

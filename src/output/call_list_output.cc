@@ -6,6 +6,7 @@
 #include "output/json_text.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_classes.h"
+#include "tables/call_prototypes.h"
 
 namespace callsift {
 
@@ -17,9 +18,73 @@ void AppendJsonString(std::string& json, std::string_view text) {
   json.resize(static_cast<size_t>(PutJsonString(json.data() + at, text) - json.data()));
 }
 
+std::string_view ConventionName(CallingConvention convention) {
+  switch (convention) {
+    case CallingConvention::kStdcall:
+      return "stdcall";
+    case CallingConvention::kFastcall:
+      return "fastcall";
+    case CallingConvention::kVariadic:
+      return "cdecl";
+    case CallingConvention::kData:
+      return "data";
+  }
+  return "";
+}
+
+// "NTSTATUS stdcall NtClose(HANDLE Handle) [4 bytes]", or "data" for a
+// variable.
+std::string PrototypeText(const CallPrototype& call) {
+  if (call.IsData()) return "data export: a variable, never called";
+  std::string text(call.return_type);
+  text += ' ';
+  text += ConventionName(call.convention);
+  text += ' ';
+  text += call.name;
+  text += '(';
+  for (size_t i = 0; i < call.params.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += call.params[i].ctype;
+    text += ' ';
+    text += call.params[i].name;
+  }
+  if (call.IsVariadic()) text += call.params.empty() ? "..." : ", ...";
+  if (call.params.empty() && !call.IsVariadic()) text += "VOID";
+  text += ')';
+  if (call.argument_bytes != kNoArgumentBytes) {
+    text += " [" + std::to_string(call.argument_bytes) + " bytes]";
+  }
+  return text;
+}
+
+void AppendPrototypeJson(std::string& json, const CallPrototype& call) {
+  json += ",\"convention\":";
+  AppendJsonString(json, ConventionName(call.convention));
+  json += ",\"argument_bytes\":";
+  json += call.argument_bytes == kNoArgumentBytes ? std::string("null")
+                                                  : std::to_string(call.argument_bytes);
+  json += ",\"return_type\":";
+  if (call.IsData()) {
+    json += "null";
+  } else {
+    AppendJsonString(json, call.return_type);
+  }
+  json += call.IsVariadic() ? ",\"variadic\":true" : ",\"variadic\":false";
+  json += ",\"params\":[";
+  for (size_t i = 0; i < call.params.size(); ++i) {
+    if (i > 0) json += ',';
+    json += "{\"name\":";
+    AppendJsonString(json, call.params[i].name);
+    json += ",\"ctype\":";
+    AppendJsonString(json, call.params[i].ctype);
+    json += '}';
+  }
+  json += ']';
+}
+
 }  // namespace
 
-std::string CallListText(const CallFilter& calls, std::string_view line_end) {
+std::string CallListText(const CallFilter& calls, std::string_view line_end, bool prototypes) {
   size_t name_width = 0;
   for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
     name_width = std::max(name_width, LookUpCall(ordinal).name.size());
@@ -42,11 +107,16 @@ std::string CallListText(const CallFilter& calls, std::string_view line_end) {
       first = false;
     }
     text += line_end;
+    if (prototypes) {
+      text += "     ";
+      text += PrototypeText(PrototypeOf(ordinal));
+      text += line_end;
+    }
   }
   return text;
 }
 
-std::string CallListJson(const CallFilter& calls) {
+std::string CallListJson(const CallFilter& calls, bool prototypes) {
   std::string json;
   for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
     if (!calls.Shows(ordinal)) continue;
@@ -61,7 +131,9 @@ std::string CallListJson(const CallFilter& calls) {
       AppendJsonString(json, call_class.name);
       first = false;
     }
-    json += "]}\n";
+    json += ']';
+    if (prototypes) AppendPrototypeJson(json, PrototypeOf(ordinal));
+    json += "}\n";
   }
   return json;
 }

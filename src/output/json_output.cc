@@ -9,6 +9,7 @@
 #include "output/hex_text.h"
 #include "output/text_names.h"
 #include "tables/call_catalogue.h"
+#include "tables/control_code.h"
 
 namespace callsift {
 
@@ -189,6 +190,28 @@ void JsonOutput::VerboseNames(const VerboseNameTable& table, uint64_t value) {
     out = PutLiteral(out, ",\"remainder\":");
     out = PutJsonNumber(out, named.remainder);
   }
+  line_.CommitTo(out);
+  if (table.rule == VerboseRule::kControlCode && value <= UINT32_MAX) {
+    PutControlCodeFields(SplitControlCode(static_cast<uint32_t>(value)));
+  }
+}
+
+void JsonOutput::PutControlCodeFields(const ControlCodeFields& fields) {
+  char* out = line_.Reserve(96 + JsonStringRoom(fields.device_name.size()) +
+                            JsonStringRoom(fields.method_name.size()) +
+                            JsonStringRoom(fields.access_name.size()));
+  out = PutLiteral(out, ",\"device_type\":");
+  out = PutJsonNumber(out, fields.device_type);
+  if (!fields.device_name.empty()) {
+    out = PutLiteral(out, ",\"device\":");
+    out = PutJsonString(out, fields.device_name);
+  }
+  out = PutLiteral(out, ",\"function\":");
+  out = PutJsonNumber(out, fields.function);
+  out = PutLiteral(out, ",\"method\":");
+  out = PutJsonString(out, fields.method_name);
+  out = PutLiteral(out, ",\"access\":");
+  out = PutJsonString(out, fields.access_name);
   line_.CommitTo(out);
 }
 

@@ -28,6 +28,7 @@
 #include "output/report_line.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
+#include "tables/control_code.h"
 #include "tables/verbose_names.h"
 
 namespace callsift {
@@ -178,6 +179,10 @@ class JsonOutput {
   bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
  private:
+  // ,"device_type":N[,"device":NAME],"function":N,"method":M,"access":A: the
+  // fields of an I/O control code behind its "names".
+  void PutControlCodeFields(const ControlCodeFields& fields);
+
   // Ends the argument object left open for names, fields or a string.
   void CloseArgument() {
     if (argument_open_) line_.AppendChar('}');

@@ -6,6 +6,7 @@
 
 #include "decode/name_rules.h"
 #include "output/hex_text.h"
+#include "tables/control_code.h"
 
 namespace callsift {
 
@@ -70,8 +71,52 @@ void RenderUncachedNames(ReportLine& line, const NameTable& table, uint32_t valu
   if (cache) cache->Store(table.rows, flag_rule, value, line.Line().substr(start));
 }
 
+void RenderControlCode(ReportLine& line, const VerboseNameTable& table, uint64_t value) {
+  const NamedValue named = NameValue(table, value);
+  if (named.count != 0) {
+    const std::string_view name = named.name_slots[0];
+    char* out = line.Reserve(name.size() + 2);
+    *out++ = '(';
+    out = PutText(out, name);
+    *out++ = ')';
+    line.CommitTo(out);
+    return;
+  }
+  if (value > UINT32_MAX) return;
+  const ControlCodeFields fields = SplitControlCode(static_cast<uint32_t>(value));
+  char* out = line.Reserve(fields.device_name.size() + fields.method_name.size() +
+                           fields.access_name.size() + 48);
+  *out++ = '(';
+  if (fields.device_name.empty()) {
+    out = PutText(out, "device 0x");
+    PutHexPair(out, static_cast<uint8_t>(fields.device_type >> 8));
+    PutHexPair(out + 2, static_cast<uint8_t>(fields.device_type));
+    out += 4;
+  } else {
+    out = PutText(out, fields.device_name);
+  }
+  out = PutText(out, "|function 0x");
+  bool digit = false;
+  for (int shift = 8; shift >= 0; shift -= 4) {
+    const uint32_t nibble = fields.function >> shift & 0xF;
+    if (nibble == 0 && !digit && shift != 0) continue;
+    digit = true;
+    *out++ = kHexDigits[nibble];
+  }
+  *out++ = '|';
+  out = PutText(out, fields.method_name);
+  *out++ = '|';
+  out = PutText(out, fields.access_name);
+  *out++ = ')';
+  line.CommitTo(out);
+}
+
 void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
                         NameTextCache* cache) {
+  if (table.rule == VerboseRule::kControlCode) {
+    RenderControlCode(line, table, value);
+    return;
+  }
   const bool flag_rule = table.rule == VerboseRule::kFlags;
   if (!flag_rule) {
     // One name at most, found by halving: quicker than the cache.

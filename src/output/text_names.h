@@ -41,8 +41,16 @@ inline void RenderNames(ReportLine& line, const NameTable& table, uint32_t value
 // enumeration's one name; flags' names joined by "|", then the bits that no
 // name covers as "0x%08X" (alone when no name applies). Nothing at all when
 // there is neither a name nor a remainder. From `cache` when it holds them.
+// A control code's table writes RenderControlCode's text.
 void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
                         NameTextCache* cache);
+
+// An I/O control code in the verbose report: "(NAME)" for a code with a name
+// of its own, otherwise its four fields as
+// "(FILE_DEVICE_CD_ROM|function 0x3C|METHOD_BUFFERED|FILE_READ_ACCESS)", a
+// device type without a name as "device 0x%04X", the function in hex without
+// leading zeros. RenderVerboseNames writes it for a table of that rule.
+void RenderControlCode(ReportLine& line, const VerboseNameTable& table, uint64_t value);
 
 // The four characters of a pool tag, lowest byte first; false when one of
 // them is not printable (0x20 to 0x7E).

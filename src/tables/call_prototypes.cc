@@ -108,6 +108,12 @@ constexpr bool ParamKindsAgree(const ParamPrototype& param) {
       return has_table && RuleOf(param.names) == VerboseRule::kOneName;
     case ValueKind::kFlags:
       return has_table && RuleOf(param.names) == VerboseRule::kFlags;
+    case ValueKind::kUchar:
+      // A KIRQL: a number with the levels' names.
+      return !has_table || RuleOf(param.names) == VerboseRule::kOneName;
+    case ValueKind::kUlong:
+      // An I/O control code: a number with its name and fields.
+      return !has_table || RuleOf(param.names) == VerboseRule::kControlCode;
     default:
       return !has_table;
   }

@@ -73,7 +73,7 @@ constexpr bool EveryTableKeepsItsRule() {
   for (size_t id = 1; id < kTableCount; ++id) {
     const VerboseNameTable& table = kTables[id];
     if (table.rows.empty()) return false;
-    if (table.rule == VerboseRule::kOneName && !AscendsStrictly(table.rows)) return false;
+    if (table.rule != VerboseRule::kFlags && !AscendsStrictly(table.rows)) return false;
     if (table.rule == VerboseRule::kFlags && !RowsAreDisjointMasks(table.rows)) return false;
   }
   return kTables[0].rows.empty();
@@ -87,7 +87,7 @@ constinit const std::array<VerboseNameTable, kTableCount> kVerboseTables = kTabl
 
 NamedValue NameValue(const VerboseNameTable& table, uint64_t value) {
   NamedValue named;
-  if (table.rule == VerboseRule::kOneName) {
+  if (table.rule != VerboseRule::kFlags) {
     if (value > UINT32_MAX) return named;
     const auto row = std::lower_bound(table.rows.begin(), table.rows.end(), value,
                                       [](const NameRow& r, uint64_t v) { return r.value < v; });

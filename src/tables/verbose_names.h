@@ -27,6 +27,9 @@ enum class NameTableId : uint8_t {
 enum class VerboseRule : uint8_t {
   kOneName,  // an enumeration: the row equal to the value, or no name
   kFlags,    // the rows whose bits are set, then the bits no row covers
+  // An I/O control code: the row equal to the value, as kOneName, and the
+  // code's four fields besides (control_code.h).
+  kControlCode,
 };
 
 // The rule of each table by id, known when the prototypes are compiled.
@@ -63,7 +66,8 @@ struct NamedValue {
   std::array<std::string_view, kMaxNames> name_slots{};
   uint8_t count = 0;
   // Flags: the set bits that no row covers (bits above 32 included).
-  // An enumeration has no remainder: its value has a name or has none.
+  // An enumeration (or a control code) has no remainder: its value has a name
+  // or has none.
   uint64_t remainder = 0;
 
   std::span<const std::string_view> names() const { return {name_slots.data(), count}; }
