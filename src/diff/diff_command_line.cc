@@ -195,6 +195,10 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
     return {DiffOptions(), "--stat counts whole logs and cannot stop at the first difference"};
   }
   options.calls = compared.Filter();
+  // Logs compared on no call at all would always agree.
+  if (options.calls.ShownCount() == 0) {
+    return {DiffOptions(), "-e and --ignore leave no call to compare"};
+  }
   return result;
 }
 

@@ -29,6 +29,9 @@ struct ComparisonResult {
   bool differ = false;      // some operation other than equal was made
   bool stopped = false;     // the writer wanted no more
   bool window_cut = false;  // the bound cut an alignment short
+  // A log failed (see RecordSource::Failed), and the comparison ended where
+  // it did: nothing past that point was taken as inserted or deleted.
+  bool ended_at_failure = false;
 };
 
 ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
