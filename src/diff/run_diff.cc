@@ -123,6 +123,9 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     }
   }
 
+  // An interrupt ends the run as it would by default, once the writes under
+  // way are done, so that the output ends on a whole line.
+  SetInterruptText({});
   const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
   SourceOptions source_options;
   source_options.calls = options.calls;
@@ -134,8 +137,9 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::optional<ProgressSource> progress;
   if (options.progress && !out_on_terminal && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
-    progress.emplace(inputs[0]->log(), err, records_so_far, std::chrono::seconds(1),
-                     "callsift-diff");
+    progress.emplace(inputs[0]->log(), err, records_so_far, ProgressDelay(), "callsift-diff");
+    // An interrupt erases the line.
+    progress->WatchErase(SetInterruptText);
     if (const DecompressingSource* decompressor = inputs[0]->decompressor()) {
       progress->ShowFileRead(decompressor->compressed_bytes_read(), files[0]->size());
     }
