@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -28,6 +29,16 @@
 #include "compression_fixtures.h"
 #include "diff_test_logs.h"
 #include "test_support.h"
+
+// A sanitizer's shadow memory cannot live under a limit on the address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CALLSIFT_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define CALLSIFT_TEST_SANITIZED 1
+#endif
+#endif
 
 namespace callsift {
 namespace {
@@ -366,6 +377,40 @@ TEST(DiffProgramTest, AnInterruptedRunEndsItsOutputOnAWholeLine) {
       EXPECT_EQ(run.out.back(), '\n') << "ends with: " << run.out.substr(run.out.size() - 60);
     }
   }
+}
+
+// Under a limit on its address space below what two full windows take,
+// callsift-diff says it ran out of memory and gives status 2, rather than
+// dying of an uncaught exception.
+TEST(DiffProgramTest, RunningOutOfMemoryIsTroubleWithAMessage) {
+#ifdef CALLSIFT_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer cannot run under a limit on the address space";
+#else
+  // Records of 4 to 64 KiB against short ones: each window holds 8 MiB.
+  std::vector<uint8_t> bytes;
+  BenchLogGenerator(BenchProfile::kRawHeavy).AppendRecords(size_t{4} << 20, bytes);
+  TempDir dir;
+  const std::string large = dir.Write("large.calllog", bytes);
+  bytes.clear();
+  BenchLogGenerator(BenchProfile::kMixed).AppendRecords(size_t{4} << 20, bytes);
+  const std::string small = dir.Write("small.calllog", bytes);
+  const std::string err_path = dir.path() + "/err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit limit{20'000 * 1024, 20'000 * 1024};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::dup2(::open("/dev/null", O_WRONLY), 1);
+    ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT, 0600), 2);
+    ::execl(CALLSIFT_DIFF_EXE, CALLSIFT_DIFF_EXE, large.c_str(), small.c_str(), nullptr);
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+  EXPECT_EQ(WEXITSTATUS(wait_status), 2);
+  const std::vector<uint8_t> err = ReadFileBytes(err_path);
+  EXPECT_EQ(std::string(err.begin(), err.end()), "callsift-diff: out of memory\n");
+#endif
 }
 
 #ifdef CALLSIFT_HAVE_ZSTD
