@@ -16,6 +16,7 @@
 #include "diff/log_comparison.h"
 #include "diff/run_diff.h"
 #include "diff_test_logs.h"
+#include "diff_walk_check.h"
 #include "test_support.h"
 
 namespace callsift::diff {
@@ -461,31 +462,29 @@ TEST(DiffTest, ASideWhoseReadingFailsEndsTheComparisonThere) {
         RecordSource whole_side(whole, {});
         RecordSource& old_side = old_fails ? failing_side : whole_side;
         RecordSource& new_side = old_fails ? whole_side : failing_side;
-        // Every record of the failing side that was read is met, and the
-        // other side goes no further than it.
-        struct Walk : DiffWriter {
-          bool Take(DiffOp& op) override {
-            if (op.old_record != nullptr) ++old_met;
-            if (op.new_record != nullptr) ++new_met;
-            if (op.kind == OpKind::kInsert) ++inserted;
-            if (op.kind == OpKind::kDelete) ++deleted;
-            return true;
-          }
-          bool Finish() override { return true; }
-          uint64_t old_met = 0, new_met = 0, inserted = 0, deleted = 0;
-        } walk;
+        // The walk meets every record of the failing side that was read, in
+        // order, and the other side's records no further.
+        const std::span<const uint8_t> read_of_failing =
+            std::span<const uint8_t>(failing_log).first(std::min(fail_at, failing_log.size()));
+        const std::vector<uint64_t> failing_keys =
+            KeysOfLog(read_of_failing, {}, CompareMode::kValues);
+        const std::vector<uint64_t> whole_keys =
+            KeysOfLog(old_fails ? new_log : old_log, {}, CompareMode::kValues);
+        WalkCheck walk(old_fails ? failing_keys : whole_keys, old_fails ? whole_keys : failing_keys,
+                       CompareMode::kValues);
         const ComparisonResult result =
             CompareLogs(old_side, new_side, CompareMode::kValues, walk, bounds);
         ASSERT_TRUE(failing_side.ended());
         EXPECT_EQ(failing_side.end().end, LoopEnd::kReadError);
         EXPECT_TRUE(failing_side.Failed());
-        const uint64_t read = failing_side.records_read();
-        EXPECT_EQ(old_fails ? walk.old_met : walk.new_met, read);
+        EXPECT_EQ(failing_side.records_read(), failing_keys.size());
         EXPECT_TRUE(result.ended_at_failure);
+        walk.EndedAtFailure(old_fails, !old_fails);
+        walk.Finish();
+        EXPECT_EQ(walk.problem(), "");
         // Records 0 to 39 agree; the change at 40 is the one edit before
         // the failure in the middle, and the deletion at 300 lies past it.
-        EXPECT_LE(old_fails ? walk.new_met : walk.old_met, read);
-        EXPECT_LE(walk.inserted + walk.deleted, read > 40 ? 2u : 0u);
+        EXPECT_LE(walk.deleted() + walk.inserted(), failing_keys.size() > 40 ? 2u : 0u);
       }
     }
   }
