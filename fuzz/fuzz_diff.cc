@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordSource old_log(old_source, options, kBlockSize);
   RecordSource new_log(new_source, options, kBlockSize);
   const ComparisonResult result = CompareLogs(old_log, new_log, mode, all, bounds);
+  if (result.ended_at_failure) check.EndedAtFailure(old_log.Failed(), new_log.Failed());
   all.Finish();
   if (!check.problem().empty()) std::abort();
   if (result.differ != (check.deleted() + check.inserted() > 0)) std::abort();

@@ -3,14 +3,20 @@
 // the options that narrow the comparison, and the command line's errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "call_ordinals.h"
 #include "compression_fixtures.h"
+#include "decode/byte_source.h"
+#include "diff/log_comparison.h"
 #include "diff/run_diff.h"
 #include "diff_test_logs.h"
+#include "diff_walk_check.h"
 #include "test_support.h"
 
 namespace callsift::diff {
@@ -361,6 +367,129 @@ TEST(DiffTest, CutAndUnknownEndsAreComparedAsFarAsRead) {
   EXPECT_EQ(run.err, "");
 }
 
+// A side that stops at its very first record is no call log, whatever the
+// other side holds: trouble, named, with no output. Empty logs and logs of
+// fewer than four bytes end cleanly, and agree.
+TEST(DiffTest, ASideThatStopsAtItsFirstRecordIsNoCallLog) {
+  const std::vector<uint8_t> log = BuildTestLog(Base());
+  const std::vector<uint8_t> empty;
+  const std::vector<uint8_t> three_bytes = {1, 0, 0};
+  const std::vector<uint8_t> unknown = Words({1, 2, 999, 0}).data();
+  const std::vector<uint8_t> zeros(64, 0);
+  const std::vector<uint8_t> cut(log.begin(), log.begin() + 20);
+  const std::string no_ordinal =
+      " is not a call log: its first record has 0x000003E7 where a kernel call ordinal (1 to "
+      "371) belongs\n";
+  const std::string zero_ordinal =
+      " is not a call log: its first record has 0x00000000 where a kernel call ordinal (1 to "
+      "371) belongs\n";
+  const std::string cut_short =
+      " is not a call log: it ends inside its first record, so there is nothing to compare\n";
+  const std::string old_side = "callsift-diff: OLD";
+  const std::string new_side = "callsift-diff: NEW";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> old_log;
+    std::vector<uint8_t> new_log;
+    std::vector<std::string> options;
+    int status;
+    std::string err;  // standard error, without the paths of the logs
+  };
+  const Case cases[] = {
+      {"two empty logs", empty, empty, {}, 0, ""},
+      {"fewer than four bytes", three_bytes, empty, {}, 0, ""},
+      {"an unknown ordinal first", unknown, log, {}, 2, old_side + no_ordinal},
+      {"zeros first", log, zeros, {}, 2, new_side + zero_ordinal},
+      {"a first record cut short", log, cut, {}, 2, new_side + cut_short},
+      {"the same, quiet", log, cut, {"-q"}, 2, new_side + cut_short},
+      {"the same, as JSON", log, cut, {"--format=json"}, 2, new_side + cut_short},
+      {"the same, counted", cut, log, {"--stat"}, 2, old_side + cut_short},
+      {"the same, narrowed", log, cut, {"-e", "NtClose"}, 2, new_side + cut_short},
+      {"both", unknown, zeros, {}, 2, old_side + no_ordinal + new_side + zero_ordinal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiffRun run = RunDiff(c.old_log, c.new_log, c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    const std::string err = std::regex_replace(run.err, std::regex(" '[^']*'"), "");
+    EXPECT_EQ(err, c.err) << run.err;
+  }
+}
+
+// Reads a log from memory and fails with EIO once `fail_at` bytes are read.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(std::span<const uint8_t> bytes, size_t fail_at)
+      : bytes_(bytes.first(std::min(fail_at, bytes.size()))) {}
+  ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+    const ptrdiff_t got = bytes_.Read(buffer, size);
+    if (got != 0) return got;
+    error_ = EIO;
+    return -1;
+  }
+  bool Seek(uint64_t) override { return false; }
+  int error() const override { return error_; }
+
+ private:
+  MemorySource bytes_;
+  int error_ = 0;
+};
+
+// Whether a side's reading fails at its start, in the middle of a record
+// or between windows, the comparison ends there: what was read of it is
+// compared, and nothing of the other side past that point is taken as
+// deleted or inserted.
+TEST(DiffTest, ASideWhoseReadingFailsEndsTheComparisonThere) {
+  std::vector<TestRecord> records;
+  for (uint32_t i = 0; i < 400; ++i) records.push_back(i % 3 == 0 ? Close(i) : Allocate(i));
+  std::vector<TestRecord> edited = records;
+  edited[40] = Allocate(0xFFFF);
+  edited.erase(edited.begin() + 300);
+  const std::vector<uint8_t> old_log = BuildTestLog(records);
+  const std::vector<uint8_t> new_log = BuildTestLog(edited);
+  AlignBounds small;
+  small.window_records = 16;
+  for (const bool old_fails : {true, false}) {
+    for (const size_t fail_at : {size_t{0}, size_t{30}, old_log.size() / 3, old_log.size() / 2}) {
+      for (const AlignBounds& bounds : {AlignBounds{}, small}) {
+        SCOPED_TRACE(std::string(old_fails ? "OLD" : "NEW") + " fails at byte " +
+                     std::to_string(fail_at) + ", window " + std::to_string(bounds.window_records));
+        const std::vector<uint8_t>& failing_log = old_fails ? old_log : new_log;
+        FailingSource failing(failing_log, fail_at);
+        MemorySource whole(old_fails ? new_log : old_log);
+        RecordSource failing_side(failing, {});
+        RecordSource whole_side(whole, {});
+        RecordSource& old_side = old_fails ? failing_side : whole_side;
+        RecordSource& new_side = old_fails ? whole_side : failing_side;
+        // The walk meets every record of the failing side that was read, in
+        // order, and the other side's records no further.
+        const std::span<const uint8_t> read_of_failing =
+            std::span<const uint8_t>(failing_log).first(std::min(fail_at, failing_log.size()));
+        const std::vector<uint64_t> failing_keys =
+            KeysOfLog(read_of_failing, {}, CompareMode::kValues);
+        const std::vector<uint64_t> whole_keys =
+            KeysOfLog(old_fails ? new_log : old_log, {}, CompareMode::kValues);
+        WalkCheck walk(old_fails ? failing_keys : whole_keys, old_fails ? whole_keys : failing_keys,
+                       CompareMode::kValues);
+        const ComparisonResult result =
+            CompareLogs(old_side, new_side, CompareMode::kValues, walk, bounds);
+        ASSERT_TRUE(failing_side.ended());
+        EXPECT_EQ(failing_side.end().end, LoopEnd::kReadError);
+        EXPECT_TRUE(failing_side.Failed());
+        EXPECT_EQ(failing_side.records_read(), failing_keys.size());
+        EXPECT_TRUE(result.ended_at_failure);
+        walk.EndedAtFailure(old_fails, !old_fails);
+        walk.Finish();
+        EXPECT_EQ(walk.problem(), "");
+        // Records 0 to 39 agree; the change at 40 is the one edit before
+        // the failure in the middle, and the deletion at 300 lies past it.
+        EXPECT_LE(walk.deleted() + walk.inserted(), failing_keys.size() > 40 ? 2u : 0u);
+      }
+    }
+  }
+}
+
 #ifdef CALLSIFT_HAVE_ZLIB
 // A compressed log is compared as the log it holds: the same status and
 // output as the plain logs give; a damaged stream is trouble, named with
@@ -410,26 +539,30 @@ TEST(DiffTest, CompressedLogsAreComparedAsTheLogsTheyHold) {
   EXPECT_NE(damaged.err.find("; the records before it are compared\n"), std::string::npos)
       << damaged.err;
 
-  // Read as it is, the gzip header is no record: OLD stops at once.
+  // Read as it is, the gzip header is no record: OLD is no call log.
   const DiffRun as_is = RunDiff(gzip, base, {"--decompress=never"});
-  EXPECT_EQ(as_is.status, 1);
-  EXPECT_NE(as_is.err.find("is not a kernel call ordinal"), std::string::npos) << as_is.err;
+  EXPECT_EQ(as_is.status, 2);
+  EXPECT_EQ(as_is.out, "");
+  EXPECT_NE(as_is.err.find("is not a call log: its first record has 0x"), std::string::npos)
+      << as_is.err;
 }
 #endif  // CALLSIFT_HAVE_ZLIB
 
 #ifndef _WIN32
 // A stream has no end to count to: past an unknown ordinal it is not read
-// on, so input that never ends ends the comparison at once.
+// on, so input that never ends ends the comparison at once; with no record
+// before it, it is no call log on either side.
 TEST(DiffTest, InputThatNeverEndsIsNotReadOn) {
   const char* args[] = {"/dev/zero", "/dev/zero"};
   StringSink out;
   StringSink err;
-  EXPECT_EQ(RunCallsiftDiff(args, out, err), 0);
+  EXPECT_EQ(RunCallsiftDiff(args, out, err), 2);
   EXPECT_EQ(out.text, "");
-  EXPECT_NE(err.text.find("is not a kernel call ordinal (1 to 371); the rest of the input was "
-                          "not read"),
-            std::string::npos)
-      << err.text;
+  EXPECT_EQ(err.text,
+            "callsift-diff: OLD '/dev/zero' is not a call log: its first record has 0x00000000 "
+            "where a kernel call ordinal (1 to 371) belongs\n"
+            "callsift-diff: NEW '/dev/zero' is not a call log: its first record has 0x00000000 "
+            "where a kernel call ordinal (1 to 371) belongs\n");
 }
 #endif
 
@@ -479,6 +612,21 @@ TEST(DiffTest, StatCountsEachCallOnBothSides) {
             " NtClose        | 1 -> 0 -1 -\n"
             " 2 calls differ; 6 records in OLD, 7 in NEW\n");
   EXPECT_EQ(RunDiff(Base(), Base(), {"--stat"}).out, "");
+  // A call whose records changed in place has the same count on both sides:
+  // it is not listed, and not counted among the calls that differ.
+  edited[0] = Allocate(0x9999);
+  edited[1] = ReadFile(0xAC, 0x00400000, 0x1234);
+  DiffRun changed = RunDiff(Base(), edited, {"--stat"});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_EQ(changed.out,
+            " ExAllocatePool | 2 -> 4 +2 ++\n"
+            " NtClose        | 1 -> 0 -1 -\n"
+            " 2 calls differ; 6 records in OLD, 7 in NEW\n");
+  std::vector<TestRecord> only_changed = Base();
+  only_changed[5] = ReadFile(0xB0, 0x00500000, 0x200);
+  changed = RunDiff(Base(), only_changed, {"--stat"});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_EQ(changed.out, " 0 calls differ; 6 records in OLD, 6 in NEW\n");
 }
 
 TEST(DiffTest, NarrowingLeavesCallsOut) {
@@ -527,6 +675,9 @@ TEST(DiffTest, BadCommandLinesAndLogsGiveStatusTwo) {
       {{"--stat", "--format=json", "a", "b"},
        "callsift-diff: --stat is a text output, not for --format=json\n"},
       {{"--bogus", "a", "b"}, "callsift-diff: unknown option '--bogus'\n"},
+      {{"-e", "NtClose", "--ignore", "NtClose", "a", "b"},
+       "callsift-diff: -e and --ignore leave no call to compare\n"},
+      {{"--ignore=*", "a", "b"}, "callsift-diff: -e and --ignore leave no call to compare\n"},
       {{"--decompress=sometimes", "a", "b"},
        "callsift-diff: unknown --decompress value 'sometimes' (auto or never)\n"},
       {{"/no/such/dir/old.calllog", "/no/such/dir/new.calllog"},

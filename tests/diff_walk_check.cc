@@ -62,11 +62,14 @@ bool WalkCheck::Take(DiffOp& op) {
 }
 
 bool WalkCheck::Finish() {
-  if (old_at_ != old_keys_.size() || new_at_ != new_keys_.size()) {
+  const bool old_whole = old_at_ == old_keys_.size();
+  const bool new_whole = new_at_ == new_keys_.size();
+  if (!(old_whole && new_whole) && !(old_failed_ && old_whole) && !(new_failed_ && new_whole)) {
     Fail("the operations end at OLD " + std::to_string(old_at_) + " of " +
          std::to_string(old_keys_.size()) + ", NEW " + std::to_string(new_at_) + " of " +
          std::to_string(new_keys_.size()));
-  } else if (kept_ != new_keys_) {
+  } else if (kept_ != std::vector<uint64_t>(new_keys_.begin(),
+                                            new_keys_.begin() + static_cast<ptrdiff_t>(new_at_))) {
     Fail("the walk over OLD does not give NEW's keys");
   }
   return problem_.empty();

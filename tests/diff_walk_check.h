@@ -27,6 +27,13 @@ class WalkCheck : public DiffWriter {
 
   bool Take(DiffOp& op) override;
   bool Finish() override;
+  // Before Finish, when the comparison ended where the reading of a log
+  // failed (ComparisonResult::ended_at_failure): a log that failed may then
+  // be met whole while the other is met only as far as the walk went.
+  void EndedAtFailure(bool old_failed, bool new_failed) {
+    old_failed_ = old_failed;
+    new_failed_ = new_failed;
+  }
 
   // The first broken rule, empty when there is none.
   const std::string& problem() const { return problem_; }
@@ -48,6 +55,8 @@ class WalkCheck : public DiffWriter {
   uint64_t deleted_ = 0;
   uint64_t inserted_ = 0;
   bool window_cut_ = false;
+  bool old_failed_ = false;
+  bool new_failed_ = false;
   std::string problem_;
 };
 

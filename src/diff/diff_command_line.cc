@@ -40,7 +40,7 @@ constexpr OptionInfo kOptions[] = {
     {"version", kVersion, nullptr, OptionValue::kNone, "write the version and stop"},
     {"unified", kUnified, "N", OptionValue::kRequired, "N records of context (3 by default)"},
     {"first", kFirst, nullptr, OptionValue::kNone, "only the first difference; stop reading there"},
-    {"stat", kStat, nullptr, OptionValue::kNone, "count each call's records in OLD and NEW"},
+    {"stat", kStat, nullptr, OptionValue::kNone, "count the calls whose records differ in number"},
     {"format", kFormat, "FORMAT", OptionValue::kRequired, "text (the default) or json"},
     {"compare", kCompare, "MODE", OptionValue::kRequired, "values (the default), exact or calls"},
     {"calls", kCalls, "LIST", OptionValue::kRequired, "compare only these calls (as callsift -e)"},
@@ -195,6 +195,10 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
     return {DiffOptions(), "--stat counts whole logs and cannot stop at the first difference"};
   }
   options.calls = compared.Filter();
+  // Logs compared on no call at all would always agree.
+  if (options.calls.ShownCount() == 0) {
+    return {DiffOptions(), "-e and --ignore leave no call to compare"};
+  }
   return result;
 }
 
@@ -211,7 +215,8 @@ std::string DiffHelpText() {
       "--format=json writes one JSON object per operation; see callsift-diff(1) and\n"
       "callsift-diff-json.schema.json.\n"
       "Exit status: 0 the logs agree; 1 they differ; 2 trouble: a bad command line,\n"
-      "a log that cannot be opened or read, or output that cannot be written.\n";
+      "a log that cannot be opened or read or is no call log, or output that cannot\n"
+      "be written.\n";
   return text;
 }
 

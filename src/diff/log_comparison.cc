@@ -95,6 +95,8 @@ class Side {
     return i < records_.size() ? records_[i].offset : EndOffset(source_);
   }
   bool EndAt(size_t i) const { return i >= records_.size() && source_.ended(); }
+  // The log's reading failed, or it is no call log.
+  bool failed() const { return source_.Failed(); }
   // More records may follow the window.
   bool open() const { return !source_.ended(); }
 
@@ -149,6 +151,15 @@ class Comparison {
   }
 
   bool Emit(OpKind kind, size_t i, size_t j) {
+    // Behind the end of a log that failed, nothing is known of what it
+    // held: the other log's records there are neither inserted nor
+    // deleted, and the comparison ends.
+    if ((kind == OpKind::kInsert && old_.EndAt(i) && old_.failed()) ||
+        (kind == OpKind::kDelete && new_.EndAt(j) && new_.failed())) {
+      result_.ended_at_failure = true;
+      result_.stopped = true;
+      return false;
+    }
     DiffOp op;
     op.kind = kind;
     op.old_index = old_.base() + i;

@@ -35,6 +35,9 @@ struct ComparisonResult {
   // Keys handed to edit scripts, over all windows: the work of the
   // alignment, which grows with the records compared and not faster.
   uint64_t scripted_keys = 0;
+  // A log failed (see RecordSource::Failed), and the comparison ended where
+  // it did: nothing past that point was taken as inserted or deleted.
+  bool ended_at_failure = false;
 };
 
 ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,

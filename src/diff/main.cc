@@ -1,5 +1,7 @@
+#include <new>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diff/run_diff.h"
@@ -9,8 +11,16 @@ namespace {
 
 int Run(std::span<const char* const> args) {
   callsift::OpenClosedStandardStreams();
-  return callsift::diff::RunCallsiftDiff(args, callsift::StandardOutput(),
-                                         callsift::StandardError());
+  try {
+    return callsift::diff::RunCallsiftDiff(args, callsift::StandardOutput(),
+                                           callsift::StandardError());
+  } catch (const std::bad_alloc&) {
+    // Trouble like any other: memory is bounded, but the system may have
+    // less to give than the bound.
+    constexpr std::string_view kMessage = "callsift-diff: out of memory\n";
+    callsift::StandardError().Write(kMessage.data(), kMessage.size());
+    return 2;
+  }
 }
 
 }  // namespace

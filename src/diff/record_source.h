@@ -46,6 +46,18 @@ class RecordSource {
 
   bool ended() const { return ended_; }
   const SourceEnd& end() const { return end_; }
+  // The log stopped at its very first record, on a word that is no call
+  // ordinal or in a record cut short: whatever it is, it is no call log.
+  // (Fewer than four bytes are an empty log, which ends cleanly.)
+  bool StoppedAtFirstRecord() const {
+    return ended_ && records_read_ == 0 &&
+           (end_.end == LoopEnd::kUnknownOrdinal || end_.end == LoopEnd::kRecordCut);
+  }
+  // Nothing is known of what the log holds past where it ended: its reading
+  // failed, or it is no call log.
+  bool Failed() const {
+    return ended_ && (end_.end == LoopEnd::kReadError || StoppedAtFirstRecord());
+  }
   // The offset where the next record begins (at the end, where the log ended).
   uint64_t offset() const { return log_.offset(); }
   // Records read so far, compared or not.

@@ -53,6 +53,23 @@ std::optional<std::string> EndNote(const SourceEnd& end) {
   return where + not_ordinal + "the last " + rest + " bytes of the log are not compared";
 }
 
+// Where the reading of a log failed, for the message that says so: the
+// records before that place were compared, and nothing past it.
+std::string FailedAt(const SourceEnd& end) {
+  if (end.record_offset == 0) return "; nothing of it was compared";
+  return "; it was compared up to the record at offset " + OffsetText(end.record_offset) +
+         ", where its reading failed";
+}
+
+// Why a log that stopped at its first record is no call log.
+std::string FirstRecordProblem(const SourceEnd& end) {
+  if (end.end == LoopEnd::kRecordCut) {
+    return "it ends inside its first record, so there is nothing to compare";
+  }
+  return "its first record has " + OffsetText(end.ordinal) + " where a kernel call ordinal (1 to " +
+         std::to_string(kCallCount) + ") belongs";
+}
+
 // How the messages on a compressed OLD (side 0) or NEW name it; the
 // decompressed log is then read from standard input in its place.
 CompressedLogWords CompressedWords(const DiffOptions& options, int side) {
@@ -109,6 +126,9 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     }
   }
 
+  // An interrupt ends the run as it would by default, once the writes under
+  // way are done, so that the output ends on a whole line.
+  SetInterruptText({});
   const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
   SourceOptions source_options;
   source_options.calls = options.calls;
@@ -120,8 +140,9 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::optional<ProgressSource> progress;
   if (options.progress && !out_on_terminal && &err == &StandardError() &&
       IsTerminal(HostStream::kError)) {
-    progress.emplace(inputs[0]->log(), err, records_so_far, std::chrono::seconds(1),
-                     "callsift-diff");
+    progress.emplace(inputs[0]->log(), err, records_so_far, ProgressDelay(), "callsift-diff");
+    // An interrupt erases the line.
+    progress->WatchErase(SetInterruptText);
     if (const DecompressingSource* decompressor = inputs[0]->decompressor()) {
       progress->ShowFileRead(decompressor->compressed_bytes_read(), files[0]->size());
     }
@@ -163,18 +184,21 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   for (int side = 0; side < 2; ++side) {
     if (!logs[side]->ended()) continue;
     const SourceEnd& end = logs[side]->end();
+    const std::string name = LogName(sides[side], *paths[side]);
     if (end.end == LoopEnd::kReadError) {
       const DecompressingSource* const decompressor = inputs[side]->decompressor();
       if (decompressor && decompressor->damage().kind != StreamDamage::Kind::kNone) {
         WriteMessage(err, DamageMessage(CompressedWords(options, side), inputs[side]->compression(),
                                         decompressor->damage()));
       } else {
-        WriteMessage(err, "cannot read " + LogName(sides[side], *paths[side]) + ": " +
-                              std::strerror(end.error));
+        WriteMessage(err, "cannot read " + name + ": " + std::strerror(end.error) + FailedAt(end));
       }
       status = 2;
+    } else if (logs[side]->StoppedAtFirstRecord()) {
+      WriteMessage(err, name + " is not a call log: " + FirstRecordProblem(end));
+      status = 2;
     } else if (const std::optional<std::string> note = EndNote(end); note && !options.quiet) {
-      WriteMessage(err, LogName(sides[side], *paths[side]) + ": " + *note);
+      WriteMessage(err, name + ": " + *note);
     }
   }
   if (!written) {

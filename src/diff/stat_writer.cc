@@ -18,26 +18,25 @@ uint64_t Distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
 
 bool StatWriter::Take(DiffOp& op) {
   if (op.old_record != nullptr) {
-    Counts& counts = calls_[op.old_record->ordinal];
-    ++counts.old_count;
+    ++calls_[op.old_record->ordinal].old_count;
     ++old_total_;
-    counts.touched |= op.kind != OpKind::kEqual;
   }
   if (op.new_record != nullptr) {
-    Counts& counts = calls_[op.new_record->ordinal];
-    ++counts.new_count;
+    ++calls_[op.new_record->ordinal].new_count;
     ++new_total_;
-    counts.touched |= op.kind != OpKind::kEqual;
   }
+  differ_ |= op.kind != OpKind::kEqual;
   return true;
 }
 
 std::string StatWriter::Text() const {
+  if (!differ_) return {};
+  // The calls whose counts differ; a call whose records only changed in
+  // place has the same count on both sides.
   std::vector<uint32_t> rows;
   for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
-    if (calls_[ordinal].touched) rows.push_back(ordinal);
+    if (calls_[ordinal].old_count != calls_[ordinal].new_count) rows.push_back(ordinal);
   }
-  if (rows.empty()) return {};
   auto difference = [&](uint32_t ordinal) {
     return Distance(calls_[ordinal].old_count, calls_[ordinal].new_count);
   };
@@ -47,7 +46,7 @@ std::string StatWriter::Text() const {
   });
   size_t name_width = 0;
   size_t count_width = 0;
-  const uint64_t largest = difference(rows.front());
+  const uint64_t largest = rows.empty() ? 0 : difference(rows.front());
   for (uint32_t ordinal : rows) {
     name_width = std::max(name_width, LookUpCall(ordinal).name.size());
     count_width = std::max({count_width, GroupedNumber(calls_[ordinal].old_count).size(),
@@ -63,11 +62,8 @@ std::string StatWriter::Text() const {
     const bool more = counts.new_count > counts.old_count;
     std::string name(LookUpCall(ordinal).name);
     name.resize(name_width, ' ');
-    std::string sign(change == 0 ? "" : more ? "+" : "-");
-    sign += GroupedNumber(change);
-    const size_t bar = largest <= kBarWidth ? change
-                       : change == 0        ? 0
-                                            : std::max<uint64_t>(1, change * kBarWidth / largest);
+    const size_t bar =
+        largest <= kBarWidth ? change : std::max<uint64_t>(1, change * kBarWidth / largest);
     text += ' ';
     text += name;
     text += " | ";
@@ -75,11 +71,10 @@ std::string StatWriter::Text() const {
     text += " -> ";
     text += padded_left(GroupedNumber(counts.new_count), count_width);
     text += ' ';
-    text += sign;
-    if (bar > 0) {
-      text += std::string(" ") + (more ? colors_.Inserted() : colors_.Deleted()) +
-              std::string(bar, more ? '+' : '-') + colors_.Reset();
-    }
+    text += more ? '+' : '-';
+    text += GroupedNumber(change);
+    text += std::string(" ") + (more ? colors_.Inserted() : colors_.Deleted()) +
+            std::string(bar, more ? '+' : '-') + colors_.Reset();
     text += line_end_;
   }
   text += ' ';

@@ -1,6 +1,7 @@
-// The --stat output: for each call with records that differ, its count in
-// OLD, its count in NEW and the difference, the largest differences first,
-// with a bar of '+' and '-', and a line of totals.
+// The --stat output: for each call whose count of records differs, its count
+// in OLD, its count in NEW and the difference, the largest differences first,
+// with a bar of '+' and '-', and a line of totals; nothing for logs that
+// agree.
 #pragma once
 
 #include <array>
@@ -28,7 +29,6 @@ class StatWriter : public DiffWriter {
   struct Counts {
     uint64_t old_count = 0;
     uint64_t new_count = 0;
-    bool touched = false;  // a record of the call was deleted, inserted or changed
   };
   OutputSink& out_;
   Colors colors_;
@@ -36,6 +36,7 @@ class StatWriter : public DiffWriter {
   std::array<Counts, kCallCount + 1> calls_{};
   uint64_t old_total_ = 0;
   uint64_t new_total_ = 0;
+  bool differ_ = false;  // a record was deleted, inserted or changed
 };
 
 }  // namespace callsift::diff

@@ -76,20 +76,6 @@ class LiveFlush : public InputWaitHook {
   std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
 };
 
-// How long a run lasts before its progress line appears, so that short runs
-// never show one. The environment variable CALLSIFT_PROGRESS_AFTER_MS sets
-// another wait in milliseconds; the tests use it to see the line without a
-// long run. It changes nothing else.
-std::chrono::milliseconds ProgressDelay() {
-  const char* text = std::getenv("CALLSIFT_PROGRESS_AFTER_MS");
-  char* end = nullptr;
-  const unsigned long ms = text != nullptr ? std::strtoul(text, &end, 10) : 0;
-  if (text == nullptr || *text == '\0' || *end != '\0' || ms > 3'600'000) {
-    return std::chrono::seconds(1);
-  }
-  return std::chrono::milliseconds(ms);
-}
-
 // The note on an --offset at or beyond the end of the log, or none.
 std::string OffsetBeyondEndNote(const RunOptions& options, const RunEnd& end,
                                 std::optional<uint64_t> size, uint64_t offset_reached) {
@@ -238,6 +224,10 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     CatchInterrupts();
     followed->WatchOutput(out);
   }
+  // A followed log ends at an interrupt as at its end. Any other run ends as
+  // the interrupt would end it, once the writes under way are done, so that
+  // its output ends on a whole line.
+  if (followed == nullptr) SetInterruptText({});
 
   // What the log is, from its first bytes.
   LogInput input(*file, options.decompress);

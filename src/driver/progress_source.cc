@@ -1,6 +1,7 @@
 #include "driver/progress_source.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "decode/grouped_number.h"
 
@@ -37,6 +38,16 @@ std::string RecordsAndRate(uint64_t records, double megabytes_per_second) {
 
 }  // namespace
 
+std::chrono::milliseconds ProgressDelay() {
+  const char* text = std::getenv("CALLSIFT_PROGRESS_AFTER_MS");
+  char* end = nullptr;
+  const unsigned long ms = text != nullptr ? std::strtoul(text, &end, 10) : 0;
+  if (text == nullptr || *text == '\0' || *end != '\0' || ms > 3'600'000) {
+    return std::chrono::seconds(1);
+  }
+  return std::chrono::milliseconds(ms);
+}
+
 std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t records,
                          double megabytes_per_second, std::string_view program) {
   return std::string(program) + ": " + HowFar(offset, size) +
@@ -45,9 +56,9 @@ std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t
 
 std::string CompressedProgressText(uint64_t file_offset, std::optional<uint64_t> file_size,
                                    uint64_t log_offset, uint64_t records,
-                                   double megabytes_per_second) {
-  return "callsift: " + HowFar(file_offset, file_size) + " read, " + Megabytes(log_offset) +
-         " of log" + RecordsAndRate(records, megabytes_per_second);
+                                   double megabytes_per_second, std::string_view program) {
+  return std::string(program) + ": " + HowFar(file_offset, file_size) + " read, " +
+         Megabytes(log_offset) + " of log" + RecordsAndRate(records, megabytes_per_second);
 }
 
 ProgressSource::ProgressSource(ByteSource& source, OutputSink& screen, const uint64_t& records,
@@ -74,9 +85,9 @@ ptrdiff_t ProgressSource::Read(uint8_t* buffer, size_t size) {
   const double rate = seconds > 0 ? static_cast<double>(bytes_read_) / 1e6 / seconds : 0;
   // Back to the start of the line, the new text, and the old text's rest erased.
   std::string line = "\r";
-  line += file_bytes_read_ != nullptr
-              ? CompressedProgressText(*file_bytes_read_, file_size_, offset_, records_, rate)
-              : ProgressText(offset_, size_, records_, rate, program_);
+  line += file_bytes_read_ != nullptr ? CompressedProgressText(*file_bytes_read_, file_size_,
+                                                               offset_, records_, rate, program_)
+                                      : ProgressText(offset_, size_, records_, rate, program_);
   line += "\x1b[K";
   // Told before the line is drawn, so that it is never on the screen unknown.
   if (!shown_ && watch_erase_ != nullptr) watch_erase_(kErase);

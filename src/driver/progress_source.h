@@ -14,6 +14,12 @@
 
 namespace callsift {
 
+// How long a run lasts before its progress line appears, so that short runs
+// never show one: a second. The environment variable
+// CALLSIFT_PROGRESS_AFTER_MS sets another wait in milliseconds; the tests use
+// it to see the line without a long run. It changes nothing else.
+std::chrono::milliseconds ProgressDelay();
+
 // "callsift: 12.3 MB of 268.4 MB (4%), 123,456 records, 310.5 MB/s": how far
 // into the log the reading is, and its size when it is known.
 // `program` names the program at the start of the line.
@@ -26,7 +32,8 @@ std::string ProgressText(uint64_t offset, std::optional<uint64_t> size, uint64_t
 // that of the log.
 std::string CompressedProgressText(uint64_t file_offset, std::optional<uint64_t> file_size,
                                    uint64_t log_offset, uint64_t records,
-                                   double megabytes_per_second);
+                                   double megabytes_per_second,
+                                   std::string_view program = "callsift");
 
 // Reads through another source and keeps the progress line on `screen` up to
 // date. The check rides on the reader's block reads, so it costs one clock

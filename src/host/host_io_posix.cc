@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -336,6 +337,88 @@ class FollowedFile : public FollowedLog {
   int error_ = 0;
 };
 
+// The text an interrupt writes; the handler reads it only while `armed` is
+// set, and it is changed only while `armed` is clear.
+char interrupt_text[64];
+volatile std::sig_atomic_t interrupt_text_size = 0;
+volatile std::sig_atomic_t interrupt_armed = 0;
+
+// An interrupt that came while output was being written waits for the
+// writes under way, so that the output ends where a write of whole lines
+// ends, not in the middle of one: the signal that came, and the writes under
+// way.
+std::atomic<int> interrupt_waiting{0};
+std::atomic<int> writes_under_way{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses them");
+
+// Writes the text, then ends callsift as the signal's default would. Safe in
+// a signal handler.
+void EndByInterrupt(int signal_number) {
+  if (interrupt_armed != 0) {
+    const char* text = interrupt_text;
+    size_t left = static_cast<size_t>(interrupt_text_size);
+    while (left > 0) {
+      const ssize_t written = ::write(STDERR_FILENO, text, left);
+      if (written <= 0 && errno != EINTR) break;
+      if (written > 0) {
+        text += written;
+        left -= static_cast<size_t>(written);
+      }
+    }
+  }
+  // In the handler the signal is blocked; it arrives again, with its default
+  // action, once the handler returns. Elsewhere it arrives at once.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Ends callsift at once, or once the writes under way are done. A second
+// interrupt does not wait.
+extern "C" void OnInterrupt(int signal_number) {
+  // The signal passed on below only ends the report's write that waits.
+  if (interrupt_passed_on == 1 && ::pthread_equal(::pthread_self(), report_writer.load())) {
+    interrupt_passed_on = 2;
+    return;
+  }
+  if (interrupt_waiting.exchange(signal_number) == 0 && writes_under_way.load() > 0) {
+    // A write to the report that waits for its reader, in another thread,
+    // is ended too: the writes under way then end within moments.
+    if (report_write_waiting.load() && interrupt_passed_on == 0 &&
+        !::pthread_equal(::pthread_self(), report_writer.load())) {
+      interrupt_passed_on = 1;
+      ::pthread_kill(report_writer.load(), signal_number);
+    }
+    return;
+  }
+  EndByInterrupt(signal_number);
+}
+
+// Counts one write under way for as long as it lives; the last one to end
+// after an interrupt ends callsift.
+class WriteUnderWay {
+ public:
+  WriteUnderWay() { writes_under_way.fetch_add(1); }
+  ~WriteUnderWay() {
+    if (writes_under_way.fetch_sub(1) == 1) {
+      if (const int signal_number = interrupt_waiting.load(); signal_number != 0) {
+        EndByInterrupt(signal_number);
+      }
+    }
+  }
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+};
+
+// What is left to write of `size` bytes at `data` once an interrupt is
+// waiting: the rest of the line that the bytes before them began, nothing
+// at the start of a line.
+size_t RestOfLine(const char* data, size_t size, bool at_line_start) {
+  if (at_line_start) return 0;
+  const void* line_end = std::memchr(data, '\n', size);
+  return line_end == nullptr ? size
+                             : static_cast<size_t>(static_cast<const char*>(line_end) - data) + 1;
+}
+
 // Writes to an open file descriptor, retrying short writes. A sink for the
 // report lets an interrupt end a write that waits for the reader.
 class FdSink : public OutputSink {
@@ -347,11 +430,17 @@ class FdSink : public OutputSink {
   }
   FdSink(const FdSink&) = delete;
   FdSink& operator=(const FdSink&) = delete;
+  // Every write starts at the start of a line, or goes on with the line
+  // that the last one left open. Once an interrupt is waiting, only the rest
+  // of that line is written, and callsift then ends.
   bool Write(const char* data, size_t size) override {
     if (error_ != 0) return false;
+    const WriteUnderWay under_way;
     while (size > 0) {
+      const bool ending = interrupt_waiting.load() != 0;
+      if (ending && (size = RestOfLine(data, size, at_line_start_)) == 0) break;
       size_t chunk = size > SSIZE_MAX ? SSIZE_MAX : size;
-      if (report_ && interrupt_requested != 0) {
+      if (report_ && (ending || interrupt_requested != 0)) {
         // Once interrupted, only what the reader takes within moments is
         // written, a little at a time, so that no write can wait long.
         pollfd ready{fd_, POLLOUT, 0};
@@ -376,6 +465,7 @@ class FdSink : public OutputSink {
       }
       data += written;
       size -= static_cast<size_t>(written);
+      if (written > 0) at_line_start_ = data[-1] == '\n';
     }
     return true;
   }
@@ -387,36 +477,11 @@ class FdSink : public OutputSink {
   bool owned_;
   bool report_;
   int error_ = 0;
+  bool at_line_start_ = true;
 };
 
 void FollowedFile::WatchOutput(const OutputSink& report) {
   if (const auto* sink = dynamic_cast<const FdSink*>(&report)) output_fd_ = sink->fd();
-}
-
-// The text an interrupt writes; the handler reads it only while `armed` is
-// set, and it is changed only while `armed` is clear.
-char interrupt_text[64];
-volatile std::sig_atomic_t interrupt_text_size = 0;
-volatile std::sig_atomic_t interrupt_armed = 0;
-
-// Writes the text, then ends callsift as the signal's default would.
-extern "C" void OnInterrupt(int signal_number) {
-  if (interrupt_armed != 0) {
-    const char* text = interrupt_text;
-    size_t left = static_cast<size_t>(interrupt_text_size);
-    while (left > 0) {
-      const ssize_t written = ::write(STDERR_FILENO, text, left);
-      if (written <= 0 && errno != EINTR) break;
-      if (written > 0) {
-        text += written;
-        left -= static_cast<size_t>(written);
-      }
-    }
-  }
-  // The signal is blocked while its handler runs; it arrives again, with its
-  // default action, once the handler returns.
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
 }
 
 void TakeOverInterrupts() {
@@ -426,7 +491,9 @@ void TakeOverInterrupts() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a write that waits for its reader ends, so that an
+    // interrupt that waits for the writes under way is not kept waiting.
+    action.sa_flags = 0;
     ::sigaction(signal_number, &action, nullptr);
   }
 }
