@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "call_ordinals.h"
+#include "log_builder.h"
+
 #ifdef CALLSIFT_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -28,6 +31,17 @@ std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& bytes) {
   deflateEnd(&stream);
   if (status != Z_STREAM_END) throw std::runtime_error("deflate failed");
   return out;
+}
+
+std::vector<uint8_t> GzipDamagedBehindAnUnknownOrdinal() {
+  LogBuilder builder;
+  for (uint32_t i = 0; i < 1000; ++i) builder.Record(1, 2, kNtClose, 0x10 + i);
+  builder.RecordWithLength(1, 2, 0xFFFF, 4, Words({0}));
+  std::vector<uint8_t> log = builder.bytes();
+  log.resize(log.size() + 800 * 1024, 0);
+  std::vector<uint8_t> gzip = GzipOf(log);
+  gzip[gzip.size() - 8] ^= 0xFF;  // the trailer's CRC-32
+  return gzip;
 }
 #endif
 

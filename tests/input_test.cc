@@ -257,6 +257,21 @@ TEST(CompressedLogExeTest, ADamagedStreamReportsTheRecordsBeforeTheDamageAndFail
   }
 }
 
+// The records end at an unknown ordinal before the damage: that is how the
+// run ends, however far the reading ahead has got.
+TEST(CompressedLogExeTest, AStopBeforeTheDamageEndsTheRunEveryTime) {
+  TempDir dir;
+  const std::string path = dir.Write("log.gz", GzipDamagedBehindAnUnknownOrdinal());
+  for (int run_number = 0; run_number < 30; ++run_number) {
+    SCOPED_TRACE("run " + std::to_string(run_number));
+    const ExeRun run = RunCallsiftExe({"-c", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.err,
+              "callsift: stopped at offset 0x00004E20: 0x0000FFFF is not a kernel call ordinal (1 "
+              "to 371); the rest of the input was not read\n");
+  }
+}
+
 #endif  // CALLSIFT_HAVE_ZLIB
 
 #ifndef _WIN32
