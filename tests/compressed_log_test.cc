@@ -114,6 +114,12 @@ TEST(CompressionOfStartTest, KnowsGzipAndZstdByTheirFirstBytes) {
   const Case cases[] = {
       {{0x1F, 0x8B, 0x08, 0x00}, Compression::kGzip},
       {{0x28, 0xB5, 0x2F, 0xFD}, Compression::kZstd},
+      // Skippable frames, 184D2A50 to 184D2A5F, which a parallel zstd puts first.
+      {{0x50, 0x2A, 0x4D, 0x18}, Compression::kZstd},
+      {{0x5F, 0x2A, 0x4D, 0x18}, Compression::kZstd},
+      {{0x4F, 0x2A, 0x4D, 0x18}, Compression::kNone},
+      {{0x60, 0x2A, 0x4D, 0x18}, Compression::kNone},
+      {{0x50, 0x2A, 0x4D, 0x19}, Compression::kNone},
       {{0x1F, 0x8B, 0x07, 0x00}, Compression::kNone},  // no deflate method byte
       {{0x28, 0xB5, 0x2F}, Compression::kNone},        // too short to tell
       {{0x01, 0x00, 0x00, 0x00}, Compression::kNone},  // a plain log's first word
@@ -167,12 +173,24 @@ TEST(DecompressingSourceTest, CompressedLogsReportAsThePlainLogWholeOrInPieces) 
        Concatenated({GzipOf(Slice(log, 0, 50)), GzipOf(Slice(log, 50, log.size()))}),
        Compression::kGzip},
       {"an empty gzip member first", Concatenated({GzipOf({}), GzipOf(log)}), Compression::kGzip},
+      // Zero bytes that pad the file after the last member, as gzip accepts.
+      {"gzip and zero padding", Concatenated({GzipOf(log), std::vector<uint8_t>(512, 0)}),
+       Compression::kGzip},
+      {"two gzip members and a zero byte",
+       Concatenated({GzipOf(Slice(log, 0, 50)), GzipOf(Slice(log, 50, log.size())), {0}}),
+       Compression::kGzip},
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   cases.push_back({"zstd", ZstdOf(log), Compression::kZstd});
   cases.push_back({"three zstd frames",
                    Concatenated({ZstdOf(Slice(log, 0, 7)), ZstdOf(Slice(log, 7, 700)),
                                  ZstdOf(Slice(log, 700, log.size()))}),
+                   Compression::kZstd});
+  // A parallel zstd writes a skippable frame, holding the next frame's size,
+  // before each frame.
+  cases.push_back({"zstd frames behind skippable frames",
+                   Concatenated({SkippableFrame(0, {4, 0, 0, 0}), ZstdOf(Slice(log, 0, 300)),
+                                 SkippableFrame(0xF, {}), ZstdOf(Slice(log, 300, log.size()))}),
                    Compression::kZstd});
 #endif
   // Read blocks of 50 bytes end where the first of two members ends, and
@@ -222,6 +240,9 @@ TEST(DecompressingSourceTest, DamageEndsTheLogAfterTheRecordsBeforeIt) {
       {"gzip with a bad header", bad_header, StreamDamage::Kind::kCorrupt, Case::kPart},
       {"gzip and junk behind it", Concatenated({gzip, {'j', 'u', 'n', 'k'}}),
        StreamDamage::Kind::kTrailingGarbage, Case::kAll},
+      {"gzip, zeros and junk behind it",
+       Concatenated({gzip, std::vector<uint8_t>(100, 0), {'j', 'u', 'n', 'k'}}),
+       StreamDamage::Kind::kTrailingGarbage, Case::kAll},
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   const std::vector<uint8_t> zstd = ZstdOf(log, /*checksum=*/true);
@@ -248,6 +269,82 @@ TEST(DecompressingSourceTest, DamageEndsTheLogAfterTheRecordsBeforeIt) {
         EXPECT_LT(decoded.damage.log_offset, log.size());
       }
       EXPECT_LE(decoded.damage.compressed_offset, c.file.size());
+    }
+  }
+}
+
+TEST(DecompressingSourceTest, BytesBehindTheLastMemberAreNamedFromWhereTheyStart) {
+  const std::vector<uint8_t> gzip = GzipOf(BuildDemoLog());
+  // The zeros before the junk are not padding: the bytes that are not
+  // another member start with them.
+  const Decoded zeros_then_junk =
+      ReportThrough(Concatenated({gzip, std::vector<uint8_t>(100, 0), {'j'}}), 7);
+  EXPECT_EQ(zeros_then_junk.damage.kind, StreamDamage::Kind::kTrailingGarbage);
+  EXPECT_EQ(zeros_then_junk.damage.compressed_offset, gzip.size());
+  const Decoded junk = ReportThrough(Concatenated({gzip, {'j', 0}}), 7);
+  EXPECT_EQ(junk.damage.kind, StreamDamage::Kind::kTrailingGarbage);
+  EXPECT_EQ(junk.damage.compressed_offset, gzip.size());
+}
+
+// Many small members or frames, one record each, as a logger that flushes
+// every record writes them.
+std::vector<uint8_t> OneMemberARecord(size_t records, Compression compression) {
+  std::vector<uint8_t> file;
+  for (size_t i = 0; i < records; ++i) {
+    LogBuilder record;
+    record.Record(1, 2, kNtClose, static_cast<uint32_t>(i));
+    std::vector<uint8_t> member;
+#ifdef CALLSIFT_HAVE_ZSTD
+    if (compression == Compression::kZstd) member = ZstdOf(record.bytes());
+#endif
+    if (compression == Compression::kGzip) member = GzipOf(record.bytes());
+    file.insert(file.end(), member.begin(), member.end());
+  }
+  return file;
+}
+
+// What the reads of a DecompressingSource gave, in order.
+std::vector<ptrdiff_t> ReadSizes(ByteSource& raw, Compression compression, size_t size) {
+  SniffedSource sniffed(raw);
+  std::unique_ptr<DecompressingSource> decompressor =
+      DecompressingSource::Make(sniffed, compression);
+  std::vector<ptrdiff_t> sizes;
+  std::vector<uint8_t> buffer(size);
+  for (;;) {
+    const ptrdiff_t got = decompressor->Read(buffer.data(), buffer.size());
+    sizes.push_back(got);
+    if (got <= 0) return sizes;
+  }
+}
+
+TEST(DecompressingSourceTest, AMemberBoundaryDoesNotEndARead) {
+  std::vector<Compression> kinds = {Compression::kGzip};
+#ifdef CALLSIFT_HAVE_ZSTD
+  kinds.push_back(Compression::kZstd);
+#endif
+  constexpr size_t kRecords = 500;  // 20 bytes each
+  for (const Compression compression : kinds) {
+    SCOPED_TRACE(compression == Compression::kGzip ? "gzip" : "zstd");
+    const std::vector<uint8_t> file = OneMemberARecord(kRecords, compression);
+    ASSERT_LT(file.size(), size_t{64} << 10);  // held whole after one read
+    // Every read fills its buffer, across members, until the log ends.
+    for (const size_t size : {size_t{1} << 20, size_t{4096}, size_t{30}}) {
+      MemorySource memory(file);
+      const std::vector<ptrdiff_t> sizes = ReadSizes(memory, compression, size);
+      const size_t log_size = kRecords * 20;
+      const size_t full_reads = log_size / size;
+      ASSERT_EQ(sizes.size(), full_reads + (log_size % size != 0) + 1) << size;
+      for (size_t i = 0; i < full_reads; ++i) EXPECT_EQ(sizes[i], static_cast<ptrdiff_t>(size));
+      EXPECT_EQ(sizes.back(), 0);
+    }
+    // A stream that has given only some members yet: each read gives what
+    // the input that has arrived holds, without waiting for more.
+    const size_t member_size = file.size() / kRecords;
+    if (compression == Compression::kZstd) {  // zstd's members are all of one size
+      TricklingSource trickling(file, member_size);
+      const std::vector<ptrdiff_t> sizes = ReadSizes(trickling, compression, size_t{1} << 20);
+      ASSERT_EQ(sizes.size(), kRecords + 1);
+      EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 20), static_cast<ptrdiff_t>(kRecords));
     }
   }
 }

@@ -14,6 +14,15 @@
 
 namespace callsift {
 
+std::vector<uint8_t> SkippableFrame(uint8_t nibble, const std::vector<uint8_t>& content) {
+  std::vector<uint8_t> frame = {static_cast<uint8_t>(0x50 | nibble), 0x2A, 0x4D, 0x18};
+  for (int shift = 0; shift < 32; shift += 8) {
+    frame.push_back(static_cast<uint8_t>(content.size() >> shift));
+  }
+  frame.insert(frame.end(), content.begin(), content.end());
+  return frame;
+}
+
 #ifdef CALLSIFT_HAVE_ZLIB
 std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& bytes) {
   z_stream stream{};

@@ -7,6 +7,10 @@
 
 namespace callsift {
 
+// A zstd skippable frame, magic 184D2A5`nibble`, holding `content`: no log
+// bytes. A parallel zstd writes one before each frame.
+std::vector<uint8_t> SkippableFrame(uint8_t nibble, const std::vector<uint8_t>& content);
+
 #ifdef CALLSIFT_HAVE_ZLIB
 // One gzip member holding `bytes`.
 std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& bytes);

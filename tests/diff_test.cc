@@ -385,6 +385,10 @@ TEST(DiffTest, CompressedLogsAreComparedAsTheLogsTheyHold) {
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   cases.push_back({"zstd OLD, gzip NEW", ZstdOf(base), GzipOf(changed)});
+  std::vector<uint8_t> skippable_first = SkippableFrame(0xA, {});
+  const std::vector<uint8_t> zstd = ZstdOf(changed);
+  skippable_first.insert(skippable_first.end(), zstd.begin(), zstd.end());
+  cases.push_back({"zstd behind a skippable frame NEW", base, skippable_first});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -195,9 +195,16 @@ TEST(CompressedLogExeTest, CompressedFilesAndStreamsReportAsThePlainLog) {
       {"gzip summary", gzip, true, {"--summary"}},
       {"gzip JSON Lines", gzip, false, {"--format=json"}},
   };
+  std::vector<uint8_t> padded = gzip;
+  padded.resize(gzip.size() + 512, 0);
+  cases.push_back({"gzip with zero padding", padded, false, {}});
 #ifdef CALLSIFT_HAVE_ZSTD
   cases.push_back({"zstd file", ZstdOf(log), false, {}});
   cases.push_back({"zstd on standard input, strings only", ZstdOf(log), true, {"--strings"}});
+  std::vector<uint8_t> skippable_first = SkippableFrame(0, {0, 1, 0, 0});
+  const std::vector<uint8_t> zstd = ZstdOf(log);
+  skippable_first.insert(skippable_first.end(), zstd.begin(), zstd.end());
+  cases.push_back({"zstd behind a skippable frame, on standard input", skippable_first, true, {}});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

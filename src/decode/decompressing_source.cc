@@ -21,23 +21,33 @@ namespace {
 constexpr uint8_t kGzipMagic[] = {0x1F, 0x8B, 0x08};
 // A zstd frame starts with the little-endian word FD2FB528.
 constexpr uint8_t kZstdMagic[] = {0x28, 0xB5, 0x2F, 0xFD};
+// A skippable frame, which holds no data, with the little-endian word
+// 184D2A50 to 184D2A5F: the last three bytes, and the first byte's top half.
+constexpr uint8_t kSkippableMagicEnd[] = {0x2A, 0x4D, 0x18};
+constexpr uint8_t kSkippableFirstByte = 0x50;
 
 bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> magic) {
   return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+// Some writers (a parallel zstd among them) put a skippable frame first.
+bool StartsWithSkippableFrame(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 4 && (bytes[0] & 0xF0) == kSkippableFirstByte &&
+         StartsWith(bytes.subspan(1), kSkippableMagicEnd);
 }
 
 // Whether `byte` can start another member or frame behind the first one:
 // the gzip magic, or a zstd frame or skippable frame (184D2A50 to 184D2A5F).
 bool StartsAnotherFrame(Compression compression, uint8_t byte) {
   if (compression == Compression::kGzip) return byte == kGzipMagic[0];
-  return byte == kZstdMagic[0] || (byte & 0xF0) == 0x50;
+  return byte == kZstdMagic[0] || (byte & 0xF0) == kSkippableFirstByte;
 }
 
 }  // namespace
 
 Compression CompressionOfStart(std::span<const uint8_t> start) {
   if (StartsWith(start, kGzipMagic)) return Compression::kGzip;
-  if (StartsWith(start, kZstdMagic)) return Compression::kZstd;
+  if (StartsWith(start, kZstdMagic) || StartsWithSkippableFrame(start)) return Compression::kZstd;
   return Compression::kNone;
 }
 
@@ -110,17 +120,23 @@ void DecompressingSource::Damage(StreamDamage::Kind kind) {
 ptrdiff_t DecompressingSource::Read(uint8_t* buffer, size_t size) {
   if (damage_.kind != StreamDamage::Kind::kNone || source_failed_) return -1;
   if (size == 0) return 0;
+  // The output of every member or frame that the held input completes goes
+  // out in one read: a log of many small members is not handed on member by
+  // member.
+  size_t total = 0;
   for (;;) {
     // Output the decoder still holds comes before more input.
     if (input_start_ == input_end_ && !output_pending_) {
+      // What has been decoded goes out before any wait for the source: a
+      // live stream is decoded as it comes.
+      if (total > 0) return static_cast<ptrdiff_t>(total);
       if (source_ended_) {
         if (!mid_frame_) return 0;
         Damage(StreamDamage::Kind::kCut);
         damage_.log_offset = decoded_;
         return -1;
       }
-      // One read, which gives what has arrived: a live stream is decoded as
-      // it comes.
+      // One read, which gives what has arrived.
       const ptrdiff_t got = source_.Read(input_.get(), kInputSize);
       if (got < 0) {
         source_failed_ = true;
@@ -134,14 +150,28 @@ ptrdiff_t DecompressingSource::Read(uint8_t* buffer, size_t size) {
       input_end_ = static_cast<size_t>(got);
       compressed_read_ += static_cast<uint64_t>(got);
     }
+    if (in_padding_ && !PassPadding()) {
+      Damage(StreamDamage::Kind::kTrailingGarbage);
+      damage_.compressed_offset = padding_start_;
+      damage_.log_offset = decoded_;
+      return total > 0 ? static_cast<ptrdiff_t>(total) : -1;
+    }
     if (!mid_frame_) {
       if (input_start_ == input_end_) continue;  // nothing held to start on
       if (!first_frame_) {
         // Behind a whole member or frame.
-        if (!StartsAnotherFrame(compression_, input_[input_start_])) {
+        const uint8_t next = input_[input_start_];
+        if (compression_ == Compression::kGzip && next == 0) {
+          // Zero bytes after the last member pad the file to a block size;
+          // they end the stream when nothing but zeros follows.
+          in_padding_ = true;
+          padding_start_ = compressed_read_ - (input_end_ - input_start_);
+          continue;
+        }
+        if (!StartsAnotherFrame(compression_, next)) {
           Damage(StreamDamage::Kind::kTrailingGarbage);
           damage_.log_offset = decoded_;
-          return -1;
+          return total > 0 ? static_cast<ptrdiff_t>(total) : -1;
         }
         StartNext();
       }
@@ -149,19 +179,29 @@ ptrdiff_t DecompressingSource::Read(uint8_t* buffer, size_t size) {
       first_frame_ = false;
     }
     bool frame_ended = false;
-    const size_t produced = Decode(buffer, size, frame_ended);
+    const size_t room = size - total;
+    const size_t produced = Decode(buffer + total, room, frame_ended);
     // A full output may leave more behind in the decoder, unless its member
     // or frame ended there.
-    output_pending_ = produced == size && !frame_ended;
+    output_pending_ = produced == room && !frame_ended;
     if (frame_ended) mid_frame_ = false;
     decoded_ += produced;
+    total += produced;
     if (damage_.kind != StreamDamage::Kind::kNone) {
       damage_.log_offset = decoded_;
       // The bytes decoded before the damage are handed out first.
-      return produced > 0 ? static_cast<ptrdiff_t>(produced) : -1;
+      return total > 0 ? static_cast<ptrdiff_t>(total) : -1;
     }
-    if (produced > 0) return static_cast<ptrdiff_t>(produced);
+    if (total == size) return static_cast<ptrdiff_t>(total);
   }
+}
+
+bool DecompressingSource::PassPadding() {
+  while (input_start_ < input_end_) {
+    if (input_[input_start_] != 0) return false;
+    ++input_start_;
+  }
+  return true;
 }
 
 namespace {
