@@ -23,6 +23,7 @@
 #include "compression_fixtures.h"
 #include "decode/decompressing_source.h"
 #include "demo_log.h"
+#include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
@@ -376,6 +377,36 @@ TEST(DecompressingSourceTest, AZstdFrameThatNeedsMoreThanAnEightMebibyteWindowIs
   const Decoded decoded = ReportThrough(wide);
   EXPECT_EQ(decoded.damage.kind, StreamDamage::Kind::kWindowTooLarge);
   EXPECT_EQ(decoded.report, "");
+  // The frame is named where it starts, with the window it asks for.
+  EXPECT_EQ(decoded.damage.compressed_offset, 0u);
+  EXPECT_EQ(decoded.damage.window_size, uint64_t{1} << 24);
+  const std::vector<uint8_t> first = ZstdOf(log);
+  for (const size_t piece : {size_t{1}, size_t{5}, size_t{1} << 20}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    const Decoded second = ReportThrough(Concatenated({first, wide}), piece);
+    EXPECT_EQ(second.damage.kind, StreamDamage::Kind::kWindowTooLarge);
+    EXPECT_EQ(second.damage.compressed_offset, first.size());
+    EXPECT_EQ(second.damage.log_offset, log.size());
+    EXPECT_EQ(second.damage.window_size, uint64_t{1} << 24);
+    EXPECT_EQ(second.report, ReportThrough(log).report);
+  }
+  // Windows that no zstd reads: 2^41 bytes, and seven eighths more; and a
+  // single segment of 2^40 bytes, whose window is its size.
+  const struct {
+    std::vector<uint8_t> header;
+    uint64_t window;
+  } headers[] = {
+      {{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0xF8, 0, 0, 0, 0}, uint64_t{1} << 41},
+      {{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0xFF, 0, 0, 0, 0},
+       (uint64_t{1} << 41) + 7 * (uint64_t{1} << 38)},
+      {{0x28, 0xB5, 0x2F, 0xFD, 0xE0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, uint64_t{1} << 40},
+  };
+  for (const auto& [header, window] : headers) {
+    const Decoded huge = ReportThrough(header);
+    EXPECT_EQ(huge.damage.kind, StreamDamage::Kind::kWindowTooLarge);
+    EXPECT_EQ(huge.damage.compressed_offset, 0u);
+    EXPECT_EQ(huge.damage.window_size, window);
+  }
 
   // An 8 MiB window is what `zstd -19` writes, and is read.
   const std::vector<uint8_t> eight = ZstdOf(log, false, 23);
@@ -384,6 +415,27 @@ TEST(DecompressingSourceTest, AZstdFrameThatNeedsMoreThanAnEightMebibyteWindowIs
 #endif
 
 #endif  // CALLSIFT_HAVE_ZLIB
+
+TEST(DamageMessageTest, AWindowTooLargeSaysWhetherAnyZstdReadsIt) {
+  const CompressedLogWords words{"'l.zst'", "l.zst", "callsift", "callsift -", "reported"};
+  StreamDamage damage;
+  damage.kind = StreamDamage::Kind::kWindowTooLarge;
+  damage.window_size = uint64_t{1} << 24;
+  EXPECT_EQ(DamageMessage(words, Compression::kZstd, damage),
+            "'l.zst': a zstd frame at byte 0 of the file, 0 bytes into the log needs a window over "
+            "8 MiB, more than callsift gives; decompress it first: zstd -dc --long=31 l.zst | "
+            "callsift -");
+  damage.compressed_offset = 1234;
+  damage.log_offset = 5000;
+  damage.window_size = (uint64_t{1} << 41) + (uint64_t{1} << 39);
+  EXPECT_EQ(DamageMessage(words, Compression::kZstd, damage),
+            "'l.zst': a zstd frame at byte 1,234 of the file, 5,000 bytes into the log cannot be "
+            "read: it asks for a window of 2.5 TiB, and no zstd reads one over 2 GiB; the records "
+            "before it are reported");
+  damage.window_size = (uint64_t{1} << 31) + (uint64_t{1} << 27) * 3;
+  const std::string odd = DamageMessage(words, Compression::kZstd, damage);
+  EXPECT_NE(odd.find("a window of 2.375 GiB,"), std::string::npos) << odd;
+}
 
 TEST(CompressedProgressTest, TheLineShowsTheFileReadAndTheLogDecoded) {
   EXPECT_EQ(CompressedProgressText(12'345'678, 50'100'000, 80'400'000, 1'234, 12.5),

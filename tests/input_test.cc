@@ -249,7 +249,18 @@ TEST(CompressedLogExeTest, ADamagedStreamReportsTheRecordsBeforeTheDamageAndFail
       // Read as a plain log, the gzip header is no record.
       {"read as plain", gzip, {"--decompress=never"}, 0, "is not a kernel call ordinal", false},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifdef CALLSIFT_HAVE_ZSTD
+  // The frame is named where it starts.
+  all.push_back({"a zstd window over 8 MiB",
+                 ZstdOf(log, false, 24),
+                 {},
+                 1,
+                 "a zstd frame at byte 0 of the file, 0 bytes into the log needs a window over 8 "
+                 "MiB, more than callsift gives; decompress it first: zstd -dc --long=31 ",
+                 false});
+#endif
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::vector<std::string> args = c.options;

@@ -177,6 +177,7 @@ ptrdiff_t DecompressingSource::Read(uint8_t* buffer, size_t size) {
       }
       mid_frame_ = true;
       first_frame_ = false;
+      frame_start_ = compressed_read_ - (input_end_ - input_start_);
     }
     bool frame_ended = false;
     const size_t room = size - total;
@@ -255,6 +256,33 @@ class GzipSource : public DecompressingSource {
 #endif
 
 #ifdef CALLSIFT_HAVE_ZSTD
+// A zstd frame's header: the magic number, a descriptor byte, then a window
+// byte, a dictionary number and the content's size, each there or not as the
+// descriptor says; 18 bytes at most.
+constexpr size_t kZstdHeaderMax = 18;
+
+// The window that a zstd frame's header asks for; 0 when the bytes held do
+// not say.
+uint64_t WindowOfFrameHeader(std::span<const uint8_t> header) {
+  if (header.size() < 5) return 0;
+  const uint8_t descriptor = header[4];
+  if ((descriptor & 0x20) == 0) {
+    // A window byte: a power of two from 2^10 and eighths of it more.
+    if (header.size() < 6) return 0;
+    const uint64_t base = uint64_t{1} << (10 + (header[5] >> 3));
+    return base + base / 8 * (header[5] & 7);
+  }
+  // A single segment, whose window is the content's size.
+  constexpr size_t kDictionaryBytes[] = {0, 1, 2, 4};
+  constexpr size_t kSizeBytes[] = {1, 2, 4, 8};
+  const size_t at = 5 + kDictionaryBytes[descriptor & 3];
+  const size_t size_bytes = kSizeBytes[descriptor >> 6];
+  if (header.size() < at + size_bytes) return 0;
+  uint64_t size = 0;
+  for (size_t i = 0; i < size_bytes; ++i) size |= uint64_t{header[at + i]} << (8 * i);
+  return size_bytes == 2 ? size + 256 : size;
+}
+
 class ZstdSource : public DecompressingSource {
  public:
   explicit ZstdSource(ByteSource& source)
@@ -276,12 +304,23 @@ class ZstdSource : public DecompressingSource {
     }
     ZSTD_inBuffer in{input_.get() + input_start_, input_end_ - input_start_, 0};
     ZSTD_outBuffer output{out, size, 0};
+    // The frame's header is kept as it passes, to tell the window it asks
+    // for should that be refused.
+    const size_t header_taken = std::min(in.size, sizeof header_ - header_held_);
+    std::memcpy(header_ + header_held_, input_.get() + input_start_, header_taken);
     const size_t status = ZSTD_decompressStream(context_, &output, &in);
     input_start_ += in.pos;
+    // The bytes of the header the library took; on an error it tells none,
+    // and those held are all there is to look at.
+    header_held_ += ZSTD_isError(status) ? header_taken : std::min(header_taken, in.pos);
     if (ZSTD_isError(status)) {
-      Damage(ZSTD_getErrorCode(status) == ZSTD_error_frameParameter_windowTooLarge
-                 ? StreamDamage::Kind::kWindowTooLarge
-                 : StreamDamage::Kind::kCorrupt);
+      if (ZSTD_getErrorCode(status) == ZSTD_error_frameParameter_windowTooLarge) {
+        Damage(StreamDamage::Kind::kWindowTooLarge);
+        damage_.compressed_offset = frame_start_;
+        damage_.window_size = WindowOfFrameHeader({header_, header_held_});
+      } else {
+        Damage(StreamDamage::Kind::kCorrupt);
+      }
     } else if (status == 0) {
       frame_ended = true;
     }
@@ -289,10 +328,13 @@ class ZstdSource : public DecompressingSource {
   }
   void StartNext() override {
     if (context_ != nullptr) ZSTD_DCtx_reset(context_, ZSTD_reset_session_only);
+    header_held_ = 0;
   }
 
  private:
   ZSTD_DCtx* context_;
+  uint8_t header_[kZstdHeaderMax];  // the frame's first bytes
+  size_t header_held_ = 0;
 };
 #endif
 

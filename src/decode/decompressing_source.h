@@ -63,12 +63,19 @@ struct StreamDamage {
     kTrailingGarbage,  // bytes after a whole member that start no new one
   };
   Kind kind = Kind::kNone;
-  uint64_t compressed_offset = 0;  // of the stream, where reading stopped
-  uint64_t log_offset = 0;         // log bytes decoded before it
+  // Of the stream, where reading stopped; for kWindowTooLarge, where the
+  // frame starts.
+  uint64_t compressed_offset = 0;
+  uint64_t log_offset = 0;  // log bytes decoded before it
+  // For kWindowTooLarge: the window the frame asks for, 0 when unknown.
+  uint64_t window_size = 0;
 };
 
 // The largest zstd window accepted: what `zstd -19` writes.
 inline constexpr uint64_t kMaxZstdWindow = uint64_t{8} << 20;
+// The largest window that any zstd decompresses (with --long=31); a frame
+// may ask for up to 2^41 + 7 * 2^38 bytes.
+inline constexpr uint64_t kLargestReadableZstdWindow = uint64_t{1} << 31;
 
 // Decompresses a gzip or zstd stream read from another source. Several
 // gzip members or zstd frames in a row are one log; zero bytes after the
@@ -114,7 +121,8 @@ class DecompressingSource : public ByteSource {
   size_t input_end_ = 0;    // bytes held in input_
   uint64_t compressed_read_ = 0;
   uint64_t decoded_ = 0;
-  bool mid_frame_ = false;  // a member or frame has begun and not ended
+  bool mid_frame_ = false;    // a member or frame has begun and not ended
+  uint64_t frame_start_ = 0;  // the stream offset where it began
   bool first_frame_ = true;
   bool output_pending_ = false;  // the last decode filled its output
   bool source_ended_ = false;
