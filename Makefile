@@ -2,7 +2,9 @@
 #   make         optimised build/callsift
 #   make test    installs what the tests need (tools/setup-test-machine), builds
 #                and runs every test, then again under ASan and UBSan, and runs
-#                the fuzz target over its corpus and for a minute
+#                the fuzz target over its corpus and for a minute; then the
+#                tests and the corpus again under ThreadSanitizer
+#   make thread-sanitized-test   the last of these alone (tree build-tsan)
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    builds callsift alone and runs it on the bundled sample log
 #   make bench   times callsift against bench/floor, xxd -p and cat on generated logs, and
@@ -16,10 +18,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 SAN_BUILD ?= build-san
+TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 600
 
 .PHONY: all configure test setup demo sample install package clean format
 .PHONY: sanitized sanitized-test fuzz-check fuzz seed-corpus bench
+.PHONY: thread-sanitized thread-sanitized-test
 .PHONY: windows package-windows windows-test
 
 # Configures tree $(1) with options $(2). CMake's progress goes to
@@ -42,7 +46,7 @@ test:
 	$(SETUP)
 	$(MAKE) --no-print-directory all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory windows-test fuzz-check sanitized-test
+	$(MAKE) --no-print-directory windows-test fuzz-check sanitized-test thread-sanitized-test
 
 setup:
 	sh tools/setup-test-machine
@@ -56,6 +60,23 @@ sanitized:
 
 sanitized-test: sanitized
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# A third tree, built with clang under ThreadSanitizer, which cannot share a
+# tree with AddressSanitizer: the test suite and the fuzz corpus again, with
+# the threads watched (the reading ahead, the report's writer, the diff's two
+# logs). A race ends the program that has it with a report. Left out: the
+# tests labelled whole-tree, which build or package a tree of their own
+# without the sanitizer.
+TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)"
+thread-sanitized:
+	$(call configure_tree,$(TSAN_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCALLSIFT_THREAD_SANITIZE=ON -DCALLSIFT_FUZZ=ON)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+
+thread-sanitized-test: thread-sanitized
+	cd $(TSAN_BUILD) && $(TSAN_RUN) ctest --output-on-failure -j $(JOBS) -LE whole-tree
+	$(TSAN_RUN) $(TSAN_BUILD)/fuzz_log -runs=0 fuzz/corpus
+	$(TSAN_RUN) $(TSAN_BUILD)/fuzz_diff -runs=0 fuzz/corpus
 
 # Fuzzing fails on a crash, a sanitizer report, a hang, a leak, or a single
 # allocation of 16 MB or more; the input that did it lands in fuzz/findings/.
@@ -137,4 +158,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(WIN_BUILD)

@@ -48,10 +48,10 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_files.cmake)
 include(CPack)
 
 # Packages the build and checks what the package installs. A sanitizer build
-# is not packaged.
-if(CALLSIFT_TESTS AND NOT CALLSIFT_SANITIZE)
+# is not packaged. A package is built from the whole tree: label whole-tree.
+if(CALLSIFT_TESTS AND NOT CALLSIFT_SANITIZE AND NOT CALLSIFT_THREAD_SANITIZE)
   add_test(NAME package
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR}
             $<TARGET_FILE:callsift> ${PROJECT_SOURCE_DIR}/samples/demo.calllog ${PROJECT_VERSION})
-  set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS whole-tree)
 endif()

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 #include <thread>
 #include <vector>
 
+#include "call_ordinals.h"
+#include "decode/record_walk.h"
 #include "log_builder.h"
 
 namespace callsift {
@@ -223,6 +227,62 @@ TEST(LogReaderTest, AReaderLeftBeforeItsLogEndsStopsReadingAhead) {
   const size_t reads = source.reads();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(source.reads(), reads);
+}
+
+TEST(LogReaderTest, AFailureReadAheadIsNotTheEndOfTheRecordsBeforeIt) {
+  // The log stops at an unknown ordinal in its first read; the read behind
+  // it fails, as a damaged stream behind a log's end does. The source's
+  // error is set by the thread reading ahead, and asking for it waits until
+  // that read has failed: the worst timing for a reader that asked the
+  // source, every time.
+  class FailingBehindSource : public ByteSource {
+   public:
+    explicit FailingBehindSource(std::vector<uint8_t> first) : first_(std::move(first)) {}
+    ptrdiff_t Read(uint8_t* buffer, size_t size) override {
+      std::lock_guard lock(mutex_);
+      if (!first_read_) {
+        first_read_ = true;
+        const size_t take = std::min(size, first_.size());
+        std::memcpy(buffer, first_.data(), take);
+        return static_cast<ptrdiff_t>(take);
+      }
+      failed_ = true;
+      failed_changed_.notify_all();
+      return -1;
+    }
+    bool Seek(uint64_t) override { return false; }
+    int error() const override {
+      std::unique_lock lock(mutex_);
+      failed_changed_.wait_for(lock, std::chrono::seconds(5), [this] { return failed_; });
+      return failed_ ? 5 : 0;
+    }
+
+   private:
+    std::vector<uint8_t> first_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable failed_changed_;
+    bool first_read_ = false;
+    bool failed_ = false;
+  };
+  LogBuilder builder;
+  builder.Record(1, 2, kNtClose, 0x10).Record(1, 2, kNtClose, 0x14);
+  builder.RecordWithLength(1, 2, 0xFFFF, 4, Words({0}));
+  for (const bool read_ahead : {false, true}) {
+    SCOPED_TRACE(read_ahead ? "read ahead" : "read in turn");
+    FailingBehindSource source(builder.bytes());
+    LogReader log(source, 4096);
+    if (read_ahead) log.ReadAhead();
+    NullOutput out;
+    const LoopResult result = RunRecordLoop(log, out, LoopOptions{});
+    EXPECT_EQ(result.end, LoopEnd::kUnknownOrdinal);
+    EXPECT_EQ(result.records, 2u);
+    EXPECT_EQ(result.ordinal, 0xFFFFu);
+    EXPECT_EQ(log.error(), 0);
+    // Reading on meets the failure, with the error as it was then.
+    bool all_zero = false;
+    log.DrainRest(all_zero);
+    EXPECT_EQ(log.error(), 5);
+  }
 }
 
 }  // namespace

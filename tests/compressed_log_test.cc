@@ -23,6 +23,7 @@
 #include "compression_fixtures.h"
 #include "decode/decompressing_source.h"
 #include "demo_log.h"
+#include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
@@ -114,6 +115,12 @@ TEST(CompressionOfStartTest, KnowsGzipAndZstdByTheirFirstBytes) {
   const Case cases[] = {
       {{0x1F, 0x8B, 0x08, 0x00}, Compression::kGzip},
       {{0x28, 0xB5, 0x2F, 0xFD}, Compression::kZstd},
+      // Skippable frames, 184D2A50 to 184D2A5F, which a parallel zstd puts first.
+      {{0x50, 0x2A, 0x4D, 0x18}, Compression::kZstd},
+      {{0x5F, 0x2A, 0x4D, 0x18}, Compression::kZstd},
+      {{0x4F, 0x2A, 0x4D, 0x18}, Compression::kNone},
+      {{0x60, 0x2A, 0x4D, 0x18}, Compression::kNone},
+      {{0x50, 0x2A, 0x4D, 0x19}, Compression::kNone},
       {{0x1F, 0x8B, 0x07, 0x00}, Compression::kNone},  // no deflate method byte
       {{0x28, 0xB5, 0x2F}, Compression::kNone},        // too short to tell
       {{0x01, 0x00, 0x00, 0x00}, Compression::kNone},  // a plain log's first word
@@ -167,12 +174,24 @@ TEST(DecompressingSourceTest, CompressedLogsReportAsThePlainLogWholeOrInPieces) 
        Concatenated({GzipOf(Slice(log, 0, 50)), GzipOf(Slice(log, 50, log.size()))}),
        Compression::kGzip},
       {"an empty gzip member first", Concatenated({GzipOf({}), GzipOf(log)}), Compression::kGzip},
+      // Zero bytes that pad the file after the last member, as gzip accepts.
+      {"gzip and zero padding", Concatenated({GzipOf(log), std::vector<uint8_t>(512, 0)}),
+       Compression::kGzip},
+      {"two gzip members and a zero byte",
+       Concatenated({GzipOf(Slice(log, 0, 50)), GzipOf(Slice(log, 50, log.size())), {0}}),
+       Compression::kGzip},
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   cases.push_back({"zstd", ZstdOf(log), Compression::kZstd});
   cases.push_back({"three zstd frames",
                    Concatenated({ZstdOf(Slice(log, 0, 7)), ZstdOf(Slice(log, 7, 700)),
                                  ZstdOf(Slice(log, 700, log.size()))}),
+                   Compression::kZstd});
+  // A parallel zstd writes a skippable frame, holding the next frame's size,
+  // before each frame.
+  cases.push_back({"zstd frames behind skippable frames",
+                   Concatenated({SkippableFrame(0, {4, 0, 0, 0}), ZstdOf(Slice(log, 0, 300)),
+                                 SkippableFrame(0xF, {}), ZstdOf(Slice(log, 300, log.size()))}),
                    Compression::kZstd});
 #endif
   // Read blocks of 50 bytes end where the first of two members ends, and
@@ -222,6 +241,9 @@ TEST(DecompressingSourceTest, DamageEndsTheLogAfterTheRecordsBeforeIt) {
       {"gzip with a bad header", bad_header, StreamDamage::Kind::kCorrupt, Case::kPart},
       {"gzip and junk behind it", Concatenated({gzip, {'j', 'u', 'n', 'k'}}),
        StreamDamage::Kind::kTrailingGarbage, Case::kAll},
+      {"gzip, zeros and junk behind it",
+       Concatenated({gzip, std::vector<uint8_t>(100, 0), {'j', 'u', 'n', 'k'}}),
+       StreamDamage::Kind::kTrailingGarbage, Case::kAll},
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   const std::vector<uint8_t> zstd = ZstdOf(log, /*checksum=*/true);
@@ -248,6 +270,82 @@ TEST(DecompressingSourceTest, DamageEndsTheLogAfterTheRecordsBeforeIt) {
         EXPECT_LT(decoded.damage.log_offset, log.size());
       }
       EXPECT_LE(decoded.damage.compressed_offset, c.file.size());
+    }
+  }
+}
+
+TEST(DecompressingSourceTest, BytesBehindTheLastMemberAreNamedFromWhereTheyStart) {
+  const std::vector<uint8_t> gzip = GzipOf(BuildDemoLog());
+  // The zeros before the junk are not padding: the bytes that are not
+  // another member start with them.
+  const Decoded zeros_then_junk =
+      ReportThrough(Concatenated({gzip, std::vector<uint8_t>(100, 0), {'j'}}), 7);
+  EXPECT_EQ(zeros_then_junk.damage.kind, StreamDamage::Kind::kTrailingGarbage);
+  EXPECT_EQ(zeros_then_junk.damage.compressed_offset, gzip.size());
+  const Decoded junk = ReportThrough(Concatenated({gzip, {'j', 0}}), 7);
+  EXPECT_EQ(junk.damage.kind, StreamDamage::Kind::kTrailingGarbage);
+  EXPECT_EQ(junk.damage.compressed_offset, gzip.size());
+}
+
+// Many small members or frames, one record each, as a logger that flushes
+// every record writes them.
+std::vector<uint8_t> OneMemberARecord(size_t records, Compression compression) {
+  std::vector<uint8_t> file;
+  for (size_t i = 0; i < records; ++i) {
+    LogBuilder record;
+    record.Record(1, 2, kNtClose, static_cast<uint32_t>(i));
+    std::vector<uint8_t> member;
+#ifdef CALLSIFT_HAVE_ZSTD
+    if (compression == Compression::kZstd) member = ZstdOf(record.bytes());
+#endif
+    if (compression == Compression::kGzip) member = GzipOf(record.bytes());
+    file.insert(file.end(), member.begin(), member.end());
+  }
+  return file;
+}
+
+// What the reads of a DecompressingSource gave, in order.
+std::vector<ptrdiff_t> ReadSizes(ByteSource& raw, Compression compression, size_t size) {
+  SniffedSource sniffed(raw);
+  std::unique_ptr<DecompressingSource> decompressor =
+      DecompressingSource::Make(sniffed, compression);
+  std::vector<ptrdiff_t> sizes;
+  std::vector<uint8_t> buffer(size);
+  for (;;) {
+    const ptrdiff_t got = decompressor->Read(buffer.data(), buffer.size());
+    sizes.push_back(got);
+    if (got <= 0) return sizes;
+  }
+}
+
+TEST(DecompressingSourceTest, AMemberBoundaryDoesNotEndARead) {
+  std::vector<Compression> kinds = {Compression::kGzip};
+#ifdef CALLSIFT_HAVE_ZSTD
+  kinds.push_back(Compression::kZstd);
+#endif
+  constexpr size_t kRecords = 500;  // 20 bytes each
+  for (const Compression compression : kinds) {
+    SCOPED_TRACE(compression == Compression::kGzip ? "gzip" : "zstd");
+    const std::vector<uint8_t> file = OneMemberARecord(kRecords, compression);
+    ASSERT_LT(file.size(), size_t{64} << 10);  // held whole after one read
+    // Every read fills its buffer, across members, until the log ends.
+    for (const size_t size : {size_t{1} << 20, size_t{4096}, size_t{30}}) {
+      MemorySource memory(file);
+      const std::vector<ptrdiff_t> sizes = ReadSizes(memory, compression, size);
+      const size_t log_size = kRecords * 20;
+      const size_t full_reads = log_size / size;
+      ASSERT_EQ(sizes.size(), full_reads + (log_size % size != 0) + 1) << size;
+      for (size_t i = 0; i < full_reads; ++i) EXPECT_EQ(sizes[i], static_cast<ptrdiff_t>(size));
+      EXPECT_EQ(sizes.back(), 0);
+    }
+    // A stream that has given only some members yet: each read gives what
+    // the input that has arrived holds, without waiting for more.
+    const size_t member_size = file.size() / kRecords;
+    if (compression == Compression::kZstd) {  // zstd's members are all of one size
+      TricklingSource trickling(file, member_size);
+      const std::vector<ptrdiff_t> sizes = ReadSizes(trickling, compression, size_t{1} << 20);
+      ASSERT_EQ(sizes.size(), kRecords + 1);
+      EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 20), static_cast<ptrdiff_t>(kRecords));
     }
   }
 }
@@ -279,6 +377,36 @@ TEST(DecompressingSourceTest, AZstdFrameThatNeedsMoreThanAnEightMebibyteWindowIs
   const Decoded decoded = ReportThrough(wide);
   EXPECT_EQ(decoded.damage.kind, StreamDamage::Kind::kWindowTooLarge);
   EXPECT_EQ(decoded.report, "");
+  // The frame is named where it starts, with the window it asks for.
+  EXPECT_EQ(decoded.damage.compressed_offset, 0u);
+  EXPECT_EQ(decoded.damage.window_size, uint64_t{1} << 24);
+  const std::vector<uint8_t> first = ZstdOf(log);
+  for (const size_t piece : {size_t{1}, size_t{5}, size_t{1} << 20}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    const Decoded second = ReportThrough(Concatenated({first, wide}), piece);
+    EXPECT_EQ(second.damage.kind, StreamDamage::Kind::kWindowTooLarge);
+    EXPECT_EQ(second.damage.compressed_offset, first.size());
+    EXPECT_EQ(second.damage.log_offset, log.size());
+    EXPECT_EQ(second.damage.window_size, uint64_t{1} << 24);
+    EXPECT_EQ(second.report, ReportThrough(log).report);
+  }
+  // Windows that no zstd reads: 2^41 bytes, and seven eighths more; and a
+  // single segment of 2^40 bytes, whose window is its size.
+  const struct {
+    std::vector<uint8_t> header;
+    uint64_t window;
+  } headers[] = {
+      {{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0xF8, 0, 0, 0, 0}, uint64_t{1} << 41},
+      {{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0xFF, 0, 0, 0, 0},
+       (uint64_t{1} << 41) + 7 * (uint64_t{1} << 38)},
+      {{0x28, 0xB5, 0x2F, 0xFD, 0xE0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, uint64_t{1} << 40},
+  };
+  for (const auto& [header, window] : headers) {
+    const Decoded huge = ReportThrough(header);
+    EXPECT_EQ(huge.damage.kind, StreamDamage::Kind::kWindowTooLarge);
+    EXPECT_EQ(huge.damage.compressed_offset, 0u);
+    EXPECT_EQ(huge.damage.window_size, window);
+  }
 
   // An 8 MiB window is what `zstd -19` writes, and is read.
   const std::vector<uint8_t> eight = ZstdOf(log, false, 23);
@@ -287,6 +415,27 @@ TEST(DecompressingSourceTest, AZstdFrameThatNeedsMoreThanAnEightMebibyteWindowIs
 #endif
 
 #endif  // CALLSIFT_HAVE_ZLIB
+
+TEST(DamageMessageTest, AWindowTooLargeSaysWhetherAnyZstdReadsIt) {
+  const CompressedLogWords words{"'l.zst'", "l.zst", "callsift", "callsift -", "reported"};
+  StreamDamage damage;
+  damage.kind = StreamDamage::Kind::kWindowTooLarge;
+  damage.window_size = uint64_t{1} << 24;
+  EXPECT_EQ(DamageMessage(words, Compression::kZstd, damage),
+            "'l.zst': a zstd frame at byte 0 of the file, 0 bytes into the log needs a window over "
+            "8 MiB, more than callsift gives; decompress it first: zstd -dc --long=31 l.zst | "
+            "callsift -");
+  damage.compressed_offset = 1234;
+  damage.log_offset = 5000;
+  damage.window_size = (uint64_t{1} << 41) + (uint64_t{1} << 39);
+  EXPECT_EQ(DamageMessage(words, Compression::kZstd, damage),
+            "'l.zst': a zstd frame at byte 1,234 of the file, 5,000 bytes into the log cannot be "
+            "read: it asks for a window of 2.5 TiB, and no zstd reads one over 2 GiB; the records "
+            "before it are reported");
+  damage.window_size = (uint64_t{1} << 31) + (uint64_t{1} << 27) * 3;
+  const std::string odd = DamageMessage(words, Compression::kZstd, damage);
+  EXPECT_NE(odd.find("a window of 2.375 GiB,"), std::string::npos) << odd;
+}
 
 TEST(CompressedProgressTest, TheLineShowsTheFileReadAndTheLogDecoded) {
   EXPECT_EQ(CompressedProgressText(12'345'678, 50'100'000, 80'400'000, 1'234, 12.5),

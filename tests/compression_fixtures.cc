@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "call_ordinals.h"
+#include "log_builder.h"
+
 #ifdef CALLSIFT_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -10,6 +13,15 @@
 #endif
 
 namespace callsift {
+
+std::vector<uint8_t> SkippableFrame(uint8_t nibble, const std::vector<uint8_t>& content) {
+  std::vector<uint8_t> frame = {static_cast<uint8_t>(0x50 | nibble), 0x2A, 0x4D, 0x18};
+  for (int shift = 0; shift < 32; shift += 8) {
+    frame.push_back(static_cast<uint8_t>(content.size() >> shift));
+  }
+  frame.insert(frame.end(), content.begin(), content.end());
+  return frame;
+}
 
 #ifdef CALLSIFT_HAVE_ZLIB
 std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& bytes) {
@@ -28,6 +40,17 @@ std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& bytes) {
   deflateEnd(&stream);
   if (status != Z_STREAM_END) throw std::runtime_error("deflate failed");
   return out;
+}
+
+std::vector<uint8_t> GzipDamagedBehindAnUnknownOrdinal() {
+  LogBuilder builder;
+  for (uint32_t i = 0; i < 1000; ++i) builder.Record(1, 2, kNtClose, 0x10 + i);
+  builder.RecordWithLength(1, 2, 0xFFFF, 4, Words({0}));
+  std::vector<uint8_t> log = builder.bytes();
+  log.resize(log.size() + 800 * 1024, 0);
+  std::vector<uint8_t> gzip = GzipOf(log);
+  gzip[gzip.size() - 8] ^= 0xFF;  // the trailer's CRC-32
+  return gzip;
 }
 #endif
 

@@ -7,9 +7,20 @@
 
 namespace callsift {
 
+// A zstd skippable frame, magic 184D2A5`nibble`, holding `content`: no log
+// bytes. A parallel zstd writes one before each frame.
+std::vector<uint8_t> SkippableFrame(uint8_t nibble, const std::vector<uint8_t>& content);
+
 #ifdef CALLSIFT_HAVE_ZLIB
 // One gzip member holding `bytes`.
 std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& bytes);
+
+// A gzip log whose records stop at an unknown ordinal well before its
+// damage: 1,000 NtClose records (20,000 bytes), a record with ordinal
+// 0xFFFF, 800 KiB of zeros, and a wrong CRC-32 at the end of the member.
+// Its zeros decompress faster than its records are decoded, so a thread
+// reading ahead meets the damage while the records are still being read.
+std::vector<uint8_t> GzipDamagedBehindAnUnknownOrdinal();
 #endif
 
 #ifdef CALLSIFT_HAVE_ZSTD

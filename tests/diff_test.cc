@@ -514,6 +514,10 @@ TEST(DiffTest, CompressedLogsAreComparedAsTheLogsTheyHold) {
   };
 #ifdef CALLSIFT_HAVE_ZSTD
   cases.push_back({"zstd OLD, gzip NEW", ZstdOf(base), GzipOf(changed)});
+  std::vector<uint8_t> skippable_first = SkippableFrame(0xA, {});
+  const std::vector<uint8_t> zstd = ZstdOf(changed);
+  skippable_first.insert(skippable_first.end(), zstd.begin(), zstd.end());
+  cases.push_back({"zstd behind a skippable frame NEW", base, skippable_first});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -546,6 +550,26 @@ TEST(DiffTest, CompressedLogsAreComparedAsTheLogsTheyHold) {
   EXPECT_NE(as_is.err.find("is not a call log: its first record has 0x"), std::string::npos)
       << as_is.err;
 }
+
+// The same log on both sides ends the same way on both: at the unknown
+// ordinal that comes before its damage, whatever the reading ahead met.
+TEST(DiffTest, BothSidesOfOneCompressedLogEndWhereItsRecordsStop) {
+  const std::vector<uint8_t> gzip = GzipDamagedBehindAnUnknownOrdinal();
+  const std::string note =
+      ": stopped at offset 0x00004E20: 0x0000FFFF is not a kernel call ordinal (1 to 371); the "
+      "rest of the input was not read\n";
+  for (int run_number = 0; run_number < 20; ++run_number) {
+    SCOPED_TRACE("run " + std::to_string(run_number));
+    const DiffRun run = RunDiff(gzip, gzip);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out, "");
+    // One note a side, each ending where the records stop.
+    ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    const size_t first = run.err.find(note);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    ASSERT_NE(run.err.find(note, first + note.size()), std::string::npos) << run.err;
+  }
+}
 #endif  // CALLSIFT_HAVE_ZLIB
 
 #ifndef _WIN32
@@ -576,7 +600,8 @@ TEST(DiffTest, LongDumpsAndStringsAreShortenedWithTheirLength) {
   EXPECT_NE(run.out.find("11111111 ...(1,004 bytes)-]"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" 11111111 11111111 "), std::string::npos);
   EXPECT_EQ(run.out.find(std::string(257, 'a')), std::string::npos);
-  EXPECT_NE(run.out.find("\"" + std::string(256, 'b') + "\"...(300 bytes)}"), std::string::npos);
+  const std::string shortened = std::string(1, '"').append(256, 'b').append("\"...(300 bytes)}");
+  EXPECT_NE(run.out.find(shortened), std::string::npos);
   for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
        start = end + 1) {
     EXPECT_LT(end - start, 1200u) << "a line is not shortened";

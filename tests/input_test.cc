@@ -195,9 +195,16 @@ TEST(CompressedLogExeTest, CompressedFilesAndStreamsReportAsThePlainLog) {
       {"gzip summary", gzip, true, {"--summary"}},
       {"gzip JSON Lines", gzip, false, {"--format=json"}},
   };
+  std::vector<uint8_t> padded = gzip;
+  padded.resize(gzip.size() + 512, 0);
+  cases.push_back({"gzip with zero padding", padded, false, {}});
 #ifdef CALLSIFT_HAVE_ZSTD
   cases.push_back({"zstd file", ZstdOf(log), false, {}});
   cases.push_back({"zstd on standard input, strings only", ZstdOf(log), true, {"--strings"}});
+  std::vector<uint8_t> skippable_first = SkippableFrame(0, {0, 1, 0, 0});
+  const std::vector<uint8_t> zstd = ZstdOf(log);
+  skippable_first.insert(skippable_first.end(), zstd.begin(), zstd.end());
+  cases.push_back({"zstd behind a skippable frame, on standard input", skippable_first, true, {}});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,7 +249,18 @@ TEST(CompressedLogExeTest, ADamagedStreamReportsTheRecordsBeforeTheDamageAndFail
       // Read as a plain log, the gzip header is no record.
       {"read as plain", gzip, {"--decompress=never"}, 0, "is not a kernel call ordinal", false},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifdef CALLSIFT_HAVE_ZSTD
+  // The frame is named where it starts.
+  all.push_back({"a zstd window over 8 MiB",
+                 ZstdOf(log, false, 24),
+                 {},
+                 1,
+                 "a zstd frame at byte 0 of the file, 0 bytes into the log needs a window over 8 "
+                 "MiB, more than callsift gives; decompress it first: zstd -dc --long=31 ",
+                 false});
+#endif
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::vector<std::string> args = c.options;
@@ -254,6 +272,21 @@ TEST(CompressedLogExeTest, ADamagedStreamReportsTheRecordsBeforeTheDamageAndFail
     EXPECT_TRUE(plain.starts_with(run.out));
     EXPECT_EQ(run.out.empty(), !c.some_records) << run.out;
     EXPECT_LT(run.out.size(), plain.size());
+  }
+}
+
+// The records end at an unknown ordinal before the damage: that is how the
+// run ends, however far the reading ahead has got.
+TEST(CompressedLogExeTest, AStopBeforeTheDamageEndsTheRunEveryTime) {
+  TempDir dir;
+  const std::string path = dir.Write("log.gz", GzipDamagedBehindAnUnknownOrdinal());
+  for (int run_number = 0; run_number < 30; ++run_number) {
+    SCOPED_TRACE("run " + std::to_string(run_number));
+    const ExeRun run = RunCallsiftExe({"-c", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.err,
+              "callsift: stopped at offset 0x00004E20: 0x0000FFFF is not a kernel call ordinal (1 "
+              "to 371); the rest of the input was not read\n");
   }
 }
 

@@ -60,13 +60,21 @@ bool LogReader::Refill() {
   consumed_before_ += end_;
   position_ = 0;
   end_ = 0;
-  const ptrdiff_t got = read_ahead_ ? read_ahead_->Next(block_) : source_.Read(block_, block_size_);
+  int error = 0;
+  ptrdiff_t got = 0;
+  if (read_ahead_) {
+    got = read_ahead_->Next(block_, error);
+  } else {
+    got = source_.Read(block_, block_size_);
+    if (got < 0 && got != ByteSource::kNoDataYet) error = source_.error();
+  }
   end_ = got > 0 ? static_cast<size_t>(got) : 0;
   std::memset(block_ + end_, 0, kRunSlack);
   if (got > 0) return true;
   refill_status_ = got == 0                        ? ReadStatus::kEnded
                    : got == ByteSource::kNoDataYet ? ReadStatus::kNoDataYet
                                                    : ReadStatus::kFailed;
+  if (refill_status_ == ReadStatus::kFailed) read_error_ = error != 0 ? error : EIO;
   return false;
 }
 

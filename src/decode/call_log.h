@@ -145,8 +145,10 @@ class LogReader {
 
   // The file offset of the next unread byte.
   uint64_t offset() const { return consumed_before_ + position_; }
-  // The errno of a failed read, 0 when the reads ended only at the end.
-  int error() const { return source_.error(); }
+  // The errno of the failed read that ended the reading, 0 when the reads
+  // ended only at the end. It is the source's error as it stood when that
+  // read came back, whatever a thread reading ahead has met since.
+  int error() const { return read_error_; }
 
  private:
   // One read of the source into the buffer; false when nothing arrived
@@ -170,6 +172,7 @@ class LogReader {
   size_t end_ = 0;                // bytes held in block_
   uint64_t consumed_before_ = 0;  // file offset of block_[0]
   ReadStatus refill_status_ = ReadStatus::kEnded;
+  int read_error_ = 0;
 };
 
 }  // namespace callsift

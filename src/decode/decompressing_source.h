@@ -20,8 +20,8 @@ namespace callsift {
 
 enum class Compression { kNone, kGzip, kZstd };
 
-// What the first bytes of an input say it is. Four bytes are enough; fewer
-// give kNone.
+// What the first bytes of an input say it is: a gzip member, or a zstd
+// frame or skippable frame. Four bytes are enough; fewer give kNone.
 Compression CompressionOfStart(std::span<const uint8_t> start);
 
 // Whether this build was made with the library that reads `compression`.
@@ -63,18 +63,27 @@ struct StreamDamage {
     kTrailingGarbage,  // bytes after a whole member that start no new one
   };
   Kind kind = Kind::kNone;
-  uint64_t compressed_offset = 0;  // of the stream, where reading stopped
-  uint64_t log_offset = 0;         // log bytes decoded before it
+  // Of the stream, where reading stopped; for kWindowTooLarge, where the
+  // frame starts.
+  uint64_t compressed_offset = 0;
+  uint64_t log_offset = 0;  // log bytes decoded before it
+  // For kWindowTooLarge: the window the frame asks for, 0 when unknown.
+  uint64_t window_size = 0;
 };
 
 // The largest zstd window accepted: what `zstd -19` writes.
 inline constexpr uint64_t kMaxZstdWindow = uint64_t{8} << 20;
+// The largest window that any zstd decompresses (with --long=31); a frame
+// may ask for up to 2^41 + 7 * 2^38 bytes.
+inline constexpr uint64_t kLargestReadableZstdWindow = uint64_t{1} << 31;
 
 // Decompresses a gzip or zstd stream read from another source. Several
-// gzip members or zstd frames in a row are one log. A read gives what was
-// decoded as soon as there is any, so that a live stream is reported as it
-// comes. Damage ends the log with a failed read (error() is EIO) and is
-// described by damage(). It cannot seek, and has no size.
+// gzip members or zstd frames in a row are one log; zero bytes after the
+// last gzip member are padding, and end it. A read decodes all the input
+// held, across members and frames, until its output is full, and gives what
+// was decoded before it waits for more input, so that a live stream is
+// reported as it comes. Damage ends the log with a failed read (error() is
+// EIO) and is described by damage(). It cannot seek, and has no size.
 class DecompressingSource : public ByteSource {
  public:
   // `compression` must be one that CanDecompress.
@@ -102,6 +111,8 @@ class DecompressingSource : public ByteSource {
   // Gets ready for a new member or frame.
   virtual void StartNext() = 0;
   void Damage(StreamDamage::Kind kind);
+  // Passes over the zero bytes held; false at a byte that is not zero.
+  bool PassPadding();
 
   ByteSource& source_;
   Compression compression_;
@@ -110,11 +121,14 @@ class DecompressingSource : public ByteSource {
   size_t input_end_ = 0;    // bytes held in input_
   uint64_t compressed_read_ = 0;
   uint64_t decoded_ = 0;
-  bool mid_frame_ = false;  // a member or frame has begun and not ended
+  bool mid_frame_ = false;    // a member or frame has begun and not ended
+  uint64_t frame_start_ = 0;  // the stream offset where it began
   bool first_frame_ = true;
   bool output_pending_ = false;  // the last decode filled its output
   bool source_ended_ = false;
   bool source_failed_ = false;
+  bool in_padding_ = false;  // zero bytes behind the last gzip member
+  uint64_t padding_start_ = 0;
   StreamDamage damage_;
 };
 

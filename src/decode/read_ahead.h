@@ -34,9 +34,11 @@ class BlockReadAhead {
   BlockReadAhead& operator=(const BlockReadAhead&) = delete;
 
   // Takes `block` back and puts the next block read in its place; gives
-  // what the source's Read gave for it. Once a read gave 0 or an error,
-  // every later call gives that again and leaves `block` as it is.
-  ptrdiff_t Next(uint8_t*& block);
+  // what the source's Read gave for it, and for a failed read sets `error`
+  // to the source's error as it stood right after that read. Once a read
+  // gave 0 or an error, every later call gives that again and leaves `block`
+  // as it is.
+  ptrdiff_t Next(uint8_t*& block, int& error);
 
   // Waits for the read in progress, if any, and starts no other on the
   // thread: Next hands out the blocks already read, then reads the source
@@ -47,6 +49,7 @@ class BlockReadAhead {
   struct Filled {
     uint8_t* block;
     ptrdiff_t got;
+    int error;  // the source's error after a failed read, taken on the thread that read
   };
   void ReadBlocks();
 
@@ -59,6 +62,7 @@ class BlockReadAhead {
   bool stopping_ = false;
   bool last_read_ = false;  // the thread's last read is in filled_ or was taken
   ptrdiff_t last_got_ = 0;  // what the last read gave, once last_read_
+  int last_error_ = 0;      // and the source's error after it
   std::thread thread_;
 };
 

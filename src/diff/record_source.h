@@ -39,6 +39,9 @@ class RecordSource {
   // Reads the log's next blocks on a thread of their own while the records
   // are compared: for a log file, whose reads never wait.
   void ReadAhead() { log_.ReadAhead(); }
+  // Ends the reading ahead: the byte source is then read by no other thread,
+  // and may be asked about (what a decompressor met).
+  void StopReadingAhead() { log_.StopReadingAhead(); }
 
   // The next compared record, numbered from 0 among the compared records.
   // False when the log has ended; end() then says how.

@@ -176,6 +176,9 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   }
 
   const ComparisonResult result = CompareLogs(old_log, new_log, options.mode, *writer, bounds);
+  // What a decompressor met is asked below: no thread reads on meanwhile.
+  old_log.StopReadingAhead();
+  new_log.StopReadingAhead();
   const bool written = writer->Finish();
   if (progress) progress->Clear();
 

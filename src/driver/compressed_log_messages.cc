@@ -1,5 +1,8 @@
 #include "driver/compressed_log_messages.h"
 
+#include <cstdint>
+#include <iterator>
+
 #include "decode/grouped_number.h"
 
 namespace callsift {
@@ -14,6 +17,26 @@ namespace {
 std::string DecompressFirst(const CompressedLogWords& words, const std::string& tool) {
   return tool + " " + (words.path == "-" ? std::string() : words.path + " ") + "| " +
          words.pipe_into;
+}
+
+// "2 TiB", "2.25 TiB", "3 GiB": a zstd window is a power of two and up to
+// seven eighths more.
+std::string WindowSize(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && bytes >= (uint64_t{1} << (10 * (unit + 1)))) ++unit;
+  const uint64_t scale = uint64_t{1} << (10 * unit);
+  const uint64_t whole = bytes / scale;
+  // Eighths of the unit, the mantissa's steps, written as hundredths and
+  // thousandths without trailing zeros.
+  const uint64_t thousandths = (bytes % scale) * 1000 / scale;
+  std::string text = std::to_string(whole);
+  if (thousandths != 0) {
+    std::string fraction = std::to_string(1000 + thousandths).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " " + kUnits[unit];
 }
 
 }  // namespace
@@ -46,6 +69,11 @@ std::string DamageMessage(const CompressedLogWords& words, Compression compressi
     case StreamDamage::Kind::kCut:
       return words.name + ": the " + kind + " stream is cut short at " + where + before;
     case StreamDamage::Kind::kWindowTooLarge:
+      if (damage.window_size > kLargestReadableZstdWindow) {
+        return words.name + ": a zstd frame at " + where + " cannot be read: it asks for a " +
+               "window of " + WindowSize(damage.window_size) +
+               ", and no zstd reads one over 2 GiB" + before;
+      }
       return words.name + ": a zstd frame at " + where + " needs a window over 8 MiB, more than " +
              words.program +
              " gives; decompress it first: " + DecompressFirst(words, "zstd -dc --long=31");
