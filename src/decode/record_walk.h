@@ -131,7 +131,8 @@ enum class WalkStep {
 // Reads the record at the reader's position and tells it to `out`. At the
 // end of the log, a cut record, an unknown ordinal, a failed read or a failed
 // write, gives kStopped with `result.end` (and for a cut record or an
-// unknown ordinal, its offset and what was found) set; `result.records` is
+// unknown ordinal, its offset and what was found; at the end, the bytes
+// left over after the last record) set; `result.records` is
 // left alone. Does not finish the output.
 template <RecordOutput Output>
 WalkStep WalkNextRecord(WalkState& state, Output& out, const LoopOptions& options,
@@ -156,7 +157,11 @@ WalkStep WalkNextRecord(WalkState& state, Output& out, const LoopOptions& option
     result.end = LoopEnd::kUnknownOrdinal;
     result.record_offset = record_offset;
   } else {
+    // Fewer bytes than a record's first word may follow the last record: the
+    // log ends cleanly, and they are not reported.
     result.end = LoopEnd::kEndOfLog;
+    result.record_offset = record_offset;
+    result.trailing_bytes = static_cast<uint32_t>(state.log.offset() - record_offset);
   }
   return WalkStep::kStopped;
 }
