@@ -177,10 +177,16 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
   uint64_t& records = options.records_so_far != nullptr ? *options.records_so_far : result.records;
   records = 0;
   for (;;) {
-    if (options.fast_path && !TakeHeldRuns(log, out, options, records)) {
-      result.end = LoopEnd::kWriteError;
-      result.records = records;
-      return result;
+    if (options.fast_path) {
+      // Counted per run, off the runs' own loops.
+      const uint64_t before = records;
+      const bool written = TakeHeldRuns(log, out, options, records);
+      result.records_taken_whole += records - before;
+      if (!written) {
+        result.end = LoopEnd::kWriteError;
+        result.records = records;
+        return result;
+      }
     }
     if (WalkNextRecord(state, out, options, result) == WalkStep::kStopped) break;
     ++records;

@@ -29,6 +29,9 @@ struct LoopResult {
   // For kUnknownOrdinal: the words read of that record were all zero.
   bool zero_words = false;
   uint64_t records = 0;  // complete records read, shown or not
+  // Of those, the records taken in runs handed over whole rather than walked
+  // (see LoopOptions::fast_path).
+  uint64_t records_taken_whole = 0;
 };
 
 // How the run ended, for the summary and the notes.
