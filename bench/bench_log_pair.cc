@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   const std::optional<uint64_t> size = argc == 6 ? ParseByteSize(argv[2]) : std::nullopt;
   const std::optional<uint64_t> edits = argc == 6 ? ParseByteSize(argv[3]) : std::nullopt;
   if (!profile || !size || !edits) {
-    std::fprintf(stderr, "usage: bench_log_pair mixed|raw-heavy SIZE EDITS OLD NEW\n");
+    std::fprintf(stderr, "usage: bench_log_pair mixed|raw-heavy|prototype SIZE EDITS OLD NEW\n");
     return 2;
   }
   // The records, counted first so that the edits can be spread evenly.

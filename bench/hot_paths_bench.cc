@@ -1,16 +1,21 @@
 // Microbenchmarks of the hot paths: the raw dump, the frame and name of a
-// record, flag names, and whole records as the record loop sees them.
+// record, flag names, whole records as the record loop sees them, and the
+// summary's string table.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "call_ordinals.h"
+#include "colliding_strings.h"
 #include "decode/call_log.h"
+#include "decode/record_walk.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
 #include "output/report_line.h"
+#include "output/summary_output.h"
 #include "output/text_names.h"
 #include "output/text_output.h"
 #include "tables/value_tables.h"
@@ -116,6 +121,35 @@ void BM_FileRecord(benchmark::State& state) {
   RunRecords(state, one, 10000, state.range(0) != 0);
 }
 BENCHMARK(BM_FileRecord)->ArgName("strings_only")->Arg(0)->Arg(1);
+
+// The summary of file calls, their paths counted in the string table: 4,096
+// paths of a game's files, or 4,096 paths made to fall on one hash in a
+// string hash of a fixed multiply and shift (colliding_strings.h).
+void BM_SummaryStrings(benchmark::State& state) {
+  constexpr int kBits = 12;
+  constexpr size_t kRecords = 20000;
+  std::vector<uint8_t> log;
+  if (state.range(0) == 0) {
+    LogBuilder files;
+    for (size_t i = 0; i < kRecords; ++i) {
+      files.Record(0x00000004, 0x00015200, kNtDeleteFile, 0x000000F4, Words({0xD004FE30}))
+          .ObjectAttributesBlocks(0xD004FE18, 0x0003C280,
+                                  "D:\\media\\textures\\level" + std::to_string(i % 4096) + ".xpr");
+    }
+    log = files.bytes();
+  } else {
+    log = CollidingStringsLog(kBits, kRecords);
+  }
+  for (auto _ : state) {
+    MemorySource source(log);
+    LogReader reader(source);
+    SummaryOutput summary(false);
+    benchmark::DoNotOptimize(RunRecordLoop(reader, summary, LoopOptions{}));
+    benchmark::DoNotOptimize(summary.strings().listed());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+}
+BENCHMARK(BM_SummaryStrings)->ArgName("colliding")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace callsift

@@ -1,33 +1,62 @@
 // Feeds arbitrary bytes to callsift-diff as two call logs: the first two
-// bytes say where OLD ends and NEW begins, the third picks the comparison
-// mode and how tight the window bounds are. Besides the sanitizers' findings
-// it stops when the walk over the operations does not meet every compared
-// record of both logs once and in order, or does not rebuild NEW's keys;
-// the text and JSON writers take the same operations, and every JSON line
-// must parse.
+// bytes say where OLD ends and NEW begins (and the top bits of the second
+// whether every other call is compared alone), the third picks the
+// comparison mode and how tight the window bounds are. Besides the
+// sanitizers' findings it stops when the walk over the operations does not
+// meet every compared record of both logs once and in order, or does not
+// rebuild NEW's keys, or an operation carries a call that the call list
+// leaves out; the text and JSON writers take the same operations, and every
+// JSON line must parse.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #ifdef CALLSIFT_FUZZ_PARSE_JSON
 #include <nlohmann/json.hpp>
 #endif
 
+#include "decode/call_filter.h"
 #include "diff/json_writer.h"
 #include "diff/log_comparison.h"
 #include "diff/text_writer.h"
 #include "diff_walk_check.h"
 #include "output/output_sink.h"
+#include "tables/call_catalogue.h"
 
 namespace callsift::diff {
 namespace {
 
+// Stops on an operation whose records include a call that is not compared.
+class ComparedCallsCheck : public DiffWriter {
+ public:
+  explicit ComparedCallsCheck(const CallFilter& calls) : calls_(calls) {}
+  bool Take(DiffOp& op) override {
+    if ((op.old_record != nullptr && !calls_.Shows(op.old_record->ordinal)) ||
+        (op.new_record != nullptr && !calls_.Shows(op.new_record->ordinal))) {
+      std::abort();
+    }
+    return true;
+  }
+  bool Finish() override { return true; }
+
+ private:
+  const CallFilter& calls_;
+};
+
+// Every other call: the odd ordinals, or the even ones.
+CallFilter EveryOtherCall(bool odd) {
+  std::vector<uint32_t> odd_ordinals;
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ordinal += 2) odd_ordinals.push_back(ordinal);
+  return odd ? CallFilter::Only(odd_ordinals) : CallFilter::AllBut(odd_ordinals);
+}
+
 // Hands each operation to every writer in turn.
 class FanOut : public DiffWriter {
  public:
-  FanOut(DiffWriter& a, DiffWriter& b, DiffWriter& c) : writers_{&a, &b, &c} {}
+  FanOut(DiffWriter& a, DiffWriter& b, DiffWriter& c, DiffWriter& d) : writers_{&a, &b, &c, &d} {}
   bool Take(DiffOp& op) override {
     // The text writer may take the records' contents: it goes last.
     bool more = true;
@@ -41,7 +70,7 @@ class FanOut : public DiffWriter {
   }
 
  private:
-  DiffWriter* writers_[3];
+  DiffWriter* writers_[4];
 };
 
 }  // namespace
@@ -66,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SourceOptions options;
   options.strings_only = (data[2] & 0x40) != 0;
+  if (data[1] & 0x80) {
+    static const CallFilter halves[2] = {EveryOtherCall(false), EveryOtherCall(true)};
+    options.calls = halves[data[1] >> 6 & 1];
+  }
 
   WalkCheck check(KeysOfLog(old_bytes, options, mode, kBlockSize),
                   KeysOfLog(new_bytes, options, mode, kBlockSize), mode);
@@ -78,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextStyle style;
   style.context = data[2] & 3;
   TextWriter text(text_sink, style, &printer);
-  FanOut all(check, json, text);
+  ComparedCallsCheck compared(options.calls);
+  FanOut all(check, compared, json, text);
 
   MemorySource old_source(old_bytes);
   MemorySource new_source(new_bytes);

@@ -10,7 +10,9 @@
 // in every format too, and must read the same records as the classic walk,
 // each beginning where it begins there, with runs handed over whole or
 // walked alike, and write every string in a form that reads back to its
-// bytes.
+// bytes. A call list that shows every other call narrows the classic and the
+// verbose report, handed over whole or walked, to just those calls' lines of
+// the full report.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,8 +76,24 @@ enum Run {
   kVerboseStringsOnly,
   kVerboseJsonLines,
   kVerboseSummary,
+  kListedWithOffsets,
+  kListedVerbose,
+  kListedVerboseWalked,
   kRunCount
 };
+
+// The calls that the runs with a call list show: every other ordinal, the
+// odd or the even ones by the input's last byte, so that shown and hidden
+// calls stand side by side in a log.
+const CallFilter& ListedCalls(std::span<const uint8_t> bytes) {
+  static const std::vector<uint32_t> odd = [] {
+    std::vector<uint32_t> ordinals;
+    for (uint32_t ordinal = 1; ordinal <= kCallCount; ordinal += 2) ordinals.push_back(ordinal);
+    return ordinals;
+  }();
+  static const CallFilter halves[2] = {CallFilter::AllBut(odd), CallFilter::Only(odd)};
+  return halves[bytes.empty() ? 0 : bytes.back() & 1];
+}
 
 // One report line per run lives across inputs, as it lives across a whole
 // log in a run: a fresh megabyte buffer per input would leave the fuzzer
@@ -109,6 +127,17 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   }
   if (run == kTextWithOffsets)
     return RunTextReport(log, line, false, TextOptions{.offsets = true, .escape_controls = true});
+  const CallFilter& listed = ListedCalls(bytes);
+  if (run == kListedWithOffsets) {
+    TextOutput<false> text(line, TextOptions{.offsets = true, .escape_controls = true});
+    return RunRecordLoop(log, text, LoopOptions{.calls = listed});
+  }
+  if (run == kListedVerbose || run == kListedVerboseWalked) {
+    TextOutput<false> text(line, TextOptions{.offsets = true, .verbose = true});
+    return RunRecordLoop(
+        log, text,
+        LoopOptions{.calls = listed, .fast_path = run == kListedVerbose, .verbose = true});
+  }
   LoopOptions verbose;
   verbose.verbose = true;
   switch (run) {
@@ -251,6 +280,57 @@ std::vector<uint64_t> LineOffsets(std::string_view text) {
   return offsets;
 }
 
+// The lines of `report` (a text report with offsets, a record a line) whose
+// call `calls` shows.
+std::string LinesOfListedCalls(std::string_view report, const CallFilter& calls) {
+  static const std::map<std::string_view, uint32_t> ordinals = [] {
+    std::map<std::string_view, uint32_t> by_name;
+    for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+      by_name.emplace(LookUpCall(ordinal).name, ordinal);
+    }
+    return by_name;
+  }();
+  std::string kept;
+  while (!report.empty()) {
+    const std::string_view line = TakeUntil(report, '\n');
+    // "OFFSET 0xWORD1 0xWORD2 [0xLEADING ]Name(..."
+    const size_t open = line.find('(');
+    const std::string_view call = line.substr(0, open).substr(line.rfind(' ', open) + 1);
+    const auto found = ordinals.find(call);
+    if (found == ordinals.end()) std::abort();
+    if (calls.Shows(found->second)) {
+      kept.append(line);
+      kept += '\n';
+    }
+  }
+  return kept;
+}
+
+// A call list narrows each report to the lines of its calls, whether runs
+// of records are handed over whole or walked, and ends it where the full
+// report ends.
+void CheckListedCalls(std::span<const uint8_t> bytes, const LoopResult& full) {
+  // Blocks that hold many records whole, so that runs of them are handed
+  // over whole.
+  const LoopResult listed = Report(bytes, kListedWithOffsets, 256);
+  const LoopResult verbose = Report(bytes, kListedVerbose, LogReader::kDefaultBlockSize);
+  const LoopResult verbose_walked = Report(bytes, kListedVerboseWalked, 64);
+  for (const LoopResult& run : {listed, verbose, verbose_walked}) {
+    if (run.end != full.end || run.record_offset != full.record_offset ||
+        run.records != full.records) {
+      std::abort();
+    }
+  }
+  const CallFilter& calls = ListedCalls(bytes);
+  if (StateOf(kListedWithOffsets).sink.text !=
+          LinesOfListedCalls(StateOf(kTextWithOffsets).sink.text, calls) ||
+      StateOf(kListedVerbose).sink.text !=
+          LinesOfListedCalls(StateOf(kVerboseWithOffsets).sink.text, calls) ||
+      StateOf(kListedVerboseWalked).sink.text != StateOf(kListedVerbose).sink.text) {
+    std::abort();
+  }
+}
+
 // Keeps every string the walk meets, record by record.
 struct StringCollector : NullOutput {
   void BeginRecord(const RecordFrame&) { record_start = strings.size(); }
@@ -346,5 +426,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CheckVerbose(bytes);
+  CheckListedCalls(bytes, normal);
   return 0;
 }

@@ -91,8 +91,12 @@ TEST(CommandLineRunTest, AnOffsetOptionAtOrPastTheEndSaysHowLongTheLogIs) {
   const std::string nothing = "callsift: the log is 44 bytes long; nothing to report\n";
   const RunCase cases[] = {
       {{"-s", "18", "LOG"}, kSecond, "", 0},
-      // Three bytes short of a word are no record.
-      {{"-s", "0x29", "LOG"}, "", "", 0},
+      // Three bytes short of a word are no record, and are not reported.
+      {{"-s", "0x29", "LOG"},
+       "",
+       "callsift: the log ends with 3 bytes at offset 0x00000029 that do not make a record; they "
+       "are not reported\n",
+       0},
       {{"-s", "2C", "LOG"}, "", nothing, 0},
       {{"-s", "2D", "LOG"}, "", nothing, 0},
       {{"-s", "FFFFFFFFFFFFFFFF", "LOG"}, "", nothing, 0},

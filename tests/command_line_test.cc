@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "call_ordinals.h"
+#include "diff/diff_command_line.h"
 #include "tables/call_classes.h"
 
 namespace callsift {
@@ -572,9 +575,8 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
     const size_t dashes = line.find("--");
     ASSERT_TRUE(dashes == 6 &&
                 (line.substr(2, 4) == "    " || (line[2] == '-' && line.substr(4, 2) == ", ")));
-    const size_t end = line.find(' ', dashes);
-    ASSERT_NE(end, std::string::npos);
-    ASSERT_NE(line.find_first_not_of(' ', end), std::string::npos);  // a description
+    // An option too long for the column has its description on the next line.
+    const size_t end = std::min(line.find(' ', dashes), line.size());
     std::string long_form = line.substr(dashes, end - dashes);
     // "--name=VALUE", or "--name[=VALUE]" for a value that only the long
     // form takes, and only after '='.
@@ -612,6 +614,47 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
             (std::vector<std::string>{"help", "version", "list-calls", "strings", "offset",
                                       "format", "summary", "verbose", "calls", "offsets", "quiet",
                                       "no-progress", "output", "follow", "decompress"}));
+}
+
+// Both programs' option lines: the option from column 2 (with a short form)
+// or 6, its description from column 24 after at least two blanks, or on the
+// line below an option that reaches further; a description going on, at
+// column 24 too.
+TEST(CommandLineTest, HelpKeepsItsColumnsInBothPrograms) {
+  constexpr size_t kColumn = 24;
+  const std::pair<const char*, std::string> helps[] = {{"callsift", HelpText()},
+                                                       {"callsift-diff", diff::DiffHelpText()}};
+  for (const auto& [program, help] : helps) {
+    SCOPED_TRACE(program);
+    std::istringstream lines(help);
+    size_t option_lines = 0;
+    bool description_due = false;
+    for (std::string line; std::getline(lines, line);) {
+      SCOPED_TRACE(line);
+      EXPECT_LE(line.size(), 80u);
+      const bool goes_on = line.starts_with(std::string(kColumn, ' '));
+      EXPECT_TRUE(goes_on || !description_due) << "no description under the option";
+      description_due = false;
+      if (goes_on) {
+        EXPECT_NE(line[kColumn], ' ');
+        continue;
+      }
+      if (!line.starts_with("  -") && !line.starts_with("      --")) continue;
+      ++option_lines;
+      EXPECT_TRUE(line.starts_with("      --") || line.substr(4, 4) == ", --");
+      // A long name has no blank in it ("--summary[=PART]").
+      const size_t name_end = line.find(' ', line.find("--"));
+      if (name_end == std::string::npos) {
+        EXPECT_GT(line.size() + 2, kColumn) << "a name that fits keeps its description beside it";
+        description_due = true;
+        continue;
+      }
+      EXPECT_LE(name_end + 2, kColumn);
+      EXPECT_EQ(line.find_first_not_of(' ', name_end), kColumn);
+    }
+    EXPECT_FALSE(description_due);
+    EXPECT_GE(option_lines, 14u);
+  }
 }
 
 TEST(CommandLineTest, CallFilterShowsKnownOrdinalsOnly) {

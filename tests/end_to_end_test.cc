@@ -172,9 +172,18 @@ TEST(EndToEndTest, TheLoopEndsAtTheEndOfTheLogOrAtAnUnknownOrdinal) {
   };
   const Case cases[] = {
       {"empty log", LogBuilder(), "", ""},
-      {"three stray bytes", LogBuilder().Append(Bytes().U8(1).U8(2).U8(3)), "", ""},
+      // Fewer than four bytes end the log cleanly, but are not reported.
+      {"three stray bytes", LogBuilder().Append(Bytes().U8(1).U8(2).U8(3)), "",
+       "callsift: the log ends with 3 bytes at offset 0x00000000 that do not make a record; they "
+       "are not reported\n"},
       {"trailing bytes after a record",
-       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().U8(1).U8(2)), close_line, ""},
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().U8(1).U8(2)), close_line,
+       "callsift: the log ends with 2 bytes at offset 0x00000014 that do not make a record; they "
+       "are not reported\n"},
+      {"a trailing byte after a record",
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().U8(0)), close_line,
+       "callsift: the log ends with 1 byte at offset 0x00000014 that does not make a record; it "
+       "is not reported\n"},
       {"ordinal 0 first", LogBuilder().Record(1, 2, 0, 3).Record(1, 2, kNtClose, 3), "",
        "callsift: stopped at offset 0x00000000: 0x00000000 is not a kernel call ordinal (1 to "
        "371); the last 40 bytes of the log are not reported\n"},

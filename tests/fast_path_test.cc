@@ -3,6 +3,8 @@
 // gives the same bytes and ends the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -102,13 +104,16 @@ TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
     const char* name;
     OutputKind kind;
     bool offsets;
+    bool verbose;
   };
   const Kind kinds[] = {
-      {"text", OutputKind::kText, false},
-      {"text with offsets", OutputKind::kText, true},
-      {"JSON Lines", OutputKind::kJson, false},
-      {"summary", OutputKind::kSummaryText, false},
-      {"JSON summary", OutputKind::kSummaryJson, false},
+      {"text", OutputKind::kText, false, false},
+      {"text with offsets", OutputKind::kText, true, false},
+      {"JSON Lines", OutputKind::kJson, false, false},
+      {"summary", OutputKind::kSummaryText, false, false},
+      {"JSON summary", OutputKind::kSummaryJson, false, false},
+      {"verbose text with offsets", OutputKind::kText, true, true},
+      {"verbose JSON Lines", OutputKind::kJson, false, true},
   };
   // Half a record's header behind the last record, and an unknown ordinal:
   // the run must end the same way, at the same offset, with or without the
@@ -118,12 +123,15 @@ TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
   struct Log {
     const char* name;
     std::vector<uint8_t> bytes;
+    // Most of its records are handed over whole, in every output and mode.
+    bool mostly_whole;
   };
   const Log logs[] = {
-      {"mixed", GeneratedLog(BenchProfile::kMixed, size_t{2} << 20, cut)},
-      {"mixed, unknown ordinal", GeneratedLog(BenchProfile::kMixed, size_t{256} << 10, unknown)},
-      {"raw-heavy", GeneratedLog(BenchProfile::kRawHeavy, size_t{2} << 20)},
-      {"odd side blocks", OddSideBlocksLog()},
+      {"mixed", GeneratedLog(BenchProfile::kMixed, size_t{2} << 20, cut), true},
+      {"mixed, unknown ordinal", GeneratedLog(BenchProfile::kMixed, size_t{256} << 10, unknown),
+       true},
+      {"raw-heavy", GeneratedLog(BenchProfile::kRawHeavy, size_t{2} << 20), false},
+      {"odd side blocks", OddSideBlocksLog(), false},
   };
   for (const Log& log : logs) {
     for (const Kind& kind : kinds) {
@@ -137,6 +145,7 @@ TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
           settings.strings_only = mode.strings_only;
           settings.calls = mode.calls;
           settings.text.offsets = kind.offsets;
+          settings.text.verbose = kind.verbose;
           const Report walked = ReportWith(log.bytes, settings, false, block_size);
           const Report fast = ReportWith(log.bytes, settings, true, block_size);
           // The log's next blocks read on a thread of their own meanwhile.
@@ -146,12 +155,60 @@ TEST(FastPathTest, EveryOutputReadsTheSameWithAndWithoutIt) {
           if (!mode.strings_only && mode.calls.ShowsEveryCall()) {
             EXPECT_FALSE(walked.out.empty());
           }
+          // The runs were taken, or the walk would be compared with itself.
+          EXPECT_EQ(walked.end.loop.records_taken_whole, 0u);
+          if (log.mostly_whole) {
+            EXPECT_GT(fast.end.loop.records_taken_whole * 2, fast.end.loop.records);
+            EXPECT_GT(ahead.end.loop.records_taken_whole * 2, ahead.end.loop.records);
+          }
           EXPECT_TRUE(fast.out == walked.out) << "the outputs differ";
           EXPECT_EQ(fast.end.loop.end, walked.end.loop.end);
           EXPECT_EQ(fast.end.loop.records, walked.end.loop.records);
           EXPECT_EQ(fast.end.loop.record_offset, walked.end.loop.record_offset);
           EXPECT_EQ(fast.end.end_offset, walked.end.end_offset);
         }
+      }
+    }
+  }
+}
+
+// Under the verbose decoding, records that fit their prototype are decoded
+// straight from the buffer; the call filter holds there as on the walk.
+TEST(FastPathTest, VerboseRunsKeepToTheCallFilter) {
+  // Shown and hidden calls by turns, none with side blocks, all fitting
+  // their prototypes: every record is taken whole but the first, whose walk
+  // fills the buffer.
+  LogBuilder builder;
+  size_t closes = 0;
+  for (uint32_t i = 0; i < 30; ++i) {
+    if (i % 3 == 0) {
+      builder.Record(1, i, kNtClose, 3, Words({0x100 + i}));
+      ++closes;
+    } else {
+      builder.Record(1, i, kKeQueryPerformanceCounter, 3);
+    }
+  }
+  const std::vector<uint8_t> log = builder.bytes();
+  const uint32_t close[] = {kNtClose};
+  for (const OutputKind kind : {OutputKind::kText, OutputKind::kJson}) {
+    for (const size_t block_size : {LogReader::kDefaultBlockSize, size_t{61}}) {
+      SCOPED_TRACE((kind == OutputKind::kText ? "text, block size " : "JSON, block size ") +
+                   std::to_string(block_size));
+      ReportSettings settings;
+      settings.kind = kind;
+      settings.text.verbose = true;
+      settings.calls = CallFilter::Only(close);
+      const Report walked = ReportWith(log, settings, false, block_size);
+      const Report fast = ReportWith(log, settings, true, block_size);
+      EXPECT_EQ(fast.out, walked.out);
+      EXPECT_EQ(std::count(walked.out.begin(), walked.out.end(), '\n'),
+                static_cast<ptrdiff_t>(closes));
+      EXPECT_EQ(walked.out.find("KeQueryPerformanceCounter"), std::string::npos);
+      EXPECT_EQ(fast.end.loop.records, 30u);
+      if (block_size == LogReader::kDefaultBlockSize) {
+        EXPECT_EQ(fast.end.loop.records_taken_whole, 29u);
+      } else {
+        EXPECT_GT(fast.end.loop.records_taken_whole, 0u);
       }
     }
   }

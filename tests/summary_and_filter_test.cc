@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "bench_log.h"
 #include "call_ordinals.h"
+#include "colliding_strings.h"
 #include "decode/call_log.h"
 #include "driver/run_report.h"
 #include "json_test_support.h"
@@ -205,32 +207,100 @@ TEST(StringTableTest, RanksByCountAndEqualCountsByFirstMet) {
 
 // The hash of a string read a byte at a time: eight bytes a step, the last
 // ones as the low bytes of a word.
-uint64_t HashByBytes(std::string_view text) {
+uint64_t HashByBytes(std::string_view text, uint64_t seed) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  constexpr uint64_t kStateKey = 0xD6E8FEB86659FD93u;
   const auto word = [&](size_t at, size_t size) {
     uint64_t value = 0;
     for (size_t i = 0; i < size; ++i)
       value |= uint64_t{static_cast<uint8_t>(text[at + i])} << 8 * i;
     return value;
   };
-  uint64_t hash = text.size() * kMultiplier;
+  const auto step = [&](uint64_t hash, uint64_t bytes) {
+    __extension__ typedef unsigned __int128 Product;
+    const Product product = static_cast<Product>(bytes ^ seed) * (hash ^ kStateKey);
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  };
+  uint64_t hash = seed ^ text.size() * kMultiplier;
   size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    hash = (hash ^ word(i, 8)) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  hash = (hash ^ word(i, text.size() - i)) * kMultiplier;
-  hash ^= hash >> 32;
+  for (; i + 8 <= text.size(); i += 8) hash = step(hash, word(i, 8));
+  hash = step(hash, word(i, text.size() - i));
+  hash ^= hash >> 29;
   return hash | 1;
 }
 
 TEST(StringTableTest, HashesEveryLengthAsByteByByte) {
   const std::string text = "\\Device\\Harddisk0\\Partition1\\\xE9\x01save";
-  for (size_t start = 0; start < 3; ++start) {
-    for (size_t size = 0; start + size <= text.size(); ++size) {
-      const std::string_view part = std::string_view(text).substr(start, size);
-      EXPECT_EQ(StringTable::HashOf(part), HashByBytes(part)) << start << " " << size;
+  for (const uint64_t seed : {uint64_t{1}, StringTable::NewHashSeed()}) {
+    for (size_t start = 0; start < 3; ++start) {
+      for (size_t size = 0; start + size <= text.size(); ++size) {
+        const std::string_view part = std::string_view(text).substr(start, size);
+        EXPECT_EQ(StringTable::SeededHash(part, seed), HashByBytes(part, seed))
+            << start << " " << size;
+      }
     }
+  }
+}
+
+// A string hash that mixes each eight bytes by one multiply and a shift.
+uint64_t MultiplyAndShiftHash(std::string_view text, uint64_t seed) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = seed ^ text.size() * kMultiplier;
+  for (size_t i = 0; i < text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, std::min<size_t>(8, text.size() - i));
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
+TEST(StringTableTest, StringsMadeToCollideSpreadOverTheSlots) {
+  const std::vector<std::string> strings = CollidingStrings(14);
+  ASSERT_EQ(strings.size(), 16384u);
+  // Whatever its seed, a multiply-and-shift hash files them all as one.
+  for (const uint64_t seed : {uint64_t{0}, StringTable::NewHashSeed()}) {
+    for (const std::string& text : strings) {
+      ASSERT_EQ(MultiplyAndShiftHash(text, seed), MultiplyAndShiftHash(strings[0], seed));
+    }
+  }
+  // The table's hash files them apart: no two share a hash, and no more
+  // share the low bits that pick a first slot than chance would put there
+  // (about 7 at most for 16,384 strings over 32,768 slots).
+  const StringTable table;
+  std::vector<uint64_t> hashes;
+  std::map<uint64_t, int> per_slot;
+  int most = 0;
+  for (const std::string& text : strings) {
+    hashes.push_back(table.HashOf(text));
+    most = std::max(most, ++per_slot[hashes.back() & 0x7FFF]);
+  }
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
+  EXPECT_LE(most, 16);
+  // Each table has a seed of its own.
+  EXPECT_NE(StringTable().HashOf(strings[0]), table.HashOf(strings[0]));
+}
+
+TEST(SummaryTest, StringsMadeToCollideAreCountedApartAndAlike) {
+  // 16,384 strings of 224 bytes met twice each: the first 9,362 fill the
+  // table's 2 MiB of text, and the rest are counted apart as not listed.
+  const std::vector<uint8_t> log = CollidingStringsLog(14, 32768);
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    MemorySource source(log);
+    LogReader reader(source);
+    SummaryOutput summary(false);
+    RunEnd end;
+    end.loop = RunRecordLoop(reader, summary, {});
+    end.end_offset = reader.offset();
+    EXPECT_EQ(summary.strings().listed(), 9362u);
+    EXPECT_EQ(summary.strings().unlisted(), 16384u - 9362u);
+    EXPECT_FALSE(summary.strings().unlisted_is_estimate());
+    const std::string text = SummaryText(summary, end, {});
+    // Another table, another seed: the same summary.
+    if (run == 0) first = text;
+    EXPECT_TRUE(text == first);
   }
 }
 
@@ -317,6 +387,22 @@ TEST(SummaryTest, SaysHowTheRunEnded) {
        R"({"reason":"end_of_log"})",
        2,
        40},
+      {"bytes too few for a record after the last",
+       LogBuilder().Record(1, 2, kNtClose, 3).Append(Bytes().U8(1).U8(2).U8(3)),
+       {},
+       "The log was read to its end; 1 record and 23 bytes read, of which the last 3 do not "
+       "make a record and are not counted.\n",
+       R"({"reason":"end_of_log","offset":20,"trailing_bytes":3})",
+       1,
+       23},
+      {"one byte after the last record, from where reading starts",
+       LogBuilder().Record(1, 2, kNtClose, 3).Record(1, 2, kNtClose, 3).Append(Bytes().U8(9)),
+       {"-s", "14"},
+       "The log was read to its end; 1 record and 21 bytes read, of which the last byte does "
+       "not make a record and is not counted.\n",
+       R"({"reason":"end_of_log","offset":40,"trailing_bytes":1})",
+       1,
+       21},
       {"a record cut short",
        LogBuilder().Record(1, 2, kNtClose, 3).RecordWithLength(1, 2, kNtClose, 8, Words({1})),
        {},

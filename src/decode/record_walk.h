@@ -131,7 +131,8 @@ enum class WalkStep {
 // Reads the record at the reader's position and tells it to `out`. At the
 // end of the log, a cut record, an unknown ordinal, a failed read or a failed
 // write, gives kStopped with `result.end` (and for a cut record or an
-// unknown ordinal, its offset and what was found) set; `result.records` is
+// unknown ordinal, its offset and what was found; at the end, the bytes
+// left over after the last record) set; `result.records` is
 // left alone. Does not finish the output.
 template <RecordOutput Output>
 WalkStep WalkNextRecord(WalkState& state, Output& out, const LoopOptions& options,
@@ -156,7 +157,11 @@ WalkStep WalkNextRecord(WalkState& state, Output& out, const LoopOptions& option
     result.end = LoopEnd::kUnknownOrdinal;
     result.record_offset = record_offset;
   } else {
+    // Fewer bytes than a record's first word may follow the last record: the
+    // log ends cleanly, and they are not reported.
     result.end = LoopEnd::kEndOfLog;
+    result.record_offset = record_offset;
+    result.trailing_bytes = static_cast<uint32_t>(state.log.offset() - record_offset);
   }
   return WalkStep::kStopped;
 }
@@ -172,10 +177,16 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
   uint64_t& records = options.records_so_far != nullptr ? *options.records_so_far : result.records;
   records = 0;
   for (;;) {
-    if (options.fast_path && !TakeHeldRuns(log, out, options, records)) {
-      result.end = LoopEnd::kWriteError;
-      result.records = records;
-      return result;
+    if (options.fast_path) {
+      // Counted per run, off the runs' own loops.
+      const uint64_t before = records;
+      const bool written = TakeHeldRuns(log, out, options, records);
+      result.records_taken_whole += records - before;
+      if (!written) {
+        result.end = LoopEnd::kWriteError;
+        result.records = records;
+        return result;
+      }
     }
     if (WalkNextRecord(state, out, options, result) == WalkStep::kStopped) break;
     ++records;

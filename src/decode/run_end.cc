@@ -41,8 +41,13 @@ std::string RunEndSentence(const RunEnd& end) {
       return where + ", " + GroupedNumber(*end.bytes_unread) +
              (end.unread_all_zero ? " bytes left unread, all zero." : " bytes left unread.");
     }
-    default:
-      return "The log was read to its end; " + read + ".";
+    default: {
+      const uint32_t trailing = end.loop.trailing_bytes;
+      if (trailing == 0) return "The log was read to its end; " + read + ".";
+      return "The log was read to its end; " + read + ", of which the last " +
+             (trailing == 1 ? std::string("byte does") : std::to_string(trailing) + " do") +
+             " not make a record and " + (trailing == 1 ? "is" : "are") + " not counted.";
+    }
   }
 }
 
@@ -63,6 +68,14 @@ std::string RunEndNote(const RunEnd& end) {
     case LoopEnd::kRecordCut:
       return "the log ends inside the record at offset " + Hex32(end.loop.record_offset) +
              "; that record is not reported";
+    case LoopEnd::kEndOfLog: {
+      const uint32_t trailing = end.loop.trailing_bytes;
+      if (trailing == 0) return {};
+      return "the log ends with " + std::to_string(trailing) +
+             (trailing == 1 ? " byte" : " bytes") + " at offset " + Hex32(end.loop.record_offset) +
+             (trailing == 1 ? " that does not make a record; it is not reported"
+                            : " that do not make a record; they are not reported");
+    }
     default:
       return {};
   }

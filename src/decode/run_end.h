@@ -10,7 +10,7 @@
 namespace callsift {
 
 enum class LoopEnd {
-  kEndOfLog,        // fewer than four bytes where a record would begin
+  kEndOfLog,        // fewer than four bytes where a record would begin (see trailing_bytes)
   kUnknownOrdinal,  // an ordinal outside 1..371 ends the log
   kRecordCut,       // the log ended inside a record, which was not reported
   kReadError,       // reading the log failed
@@ -19,12 +19,19 @@ enum class LoopEnd {
 
 struct LoopResult {
   LoopEnd end = LoopEnd::kEndOfLog;
-  // For kRecordCut and kUnknownOrdinal: the log offset of that record.
+  // For kRecordCut and kUnknownOrdinal: the log offset of that record; for
+  // kEndOfLog with trailing bytes, where they begin.
   uint64_t record_offset = 0;
+  // For kEndOfLog: the bytes after the last record, fewer than a record's
+  // first word. The log ends cleanly there, but they are not reported.
+  uint32_t trailing_bytes = 0;
   uint32_t ordinal = 0;  // for kUnknownOrdinal: the ordinal found there
   // For kUnknownOrdinal: the words read of that record were all zero.
   bool zero_words = false;
   uint64_t records = 0;  // complete records read, shown or not
+  // Of those, the records taken in runs handed over whole rather than walked
+  // (see LoopOptions::fast_path).
+  uint64_t records_taken_whole = 0;
 };
 
 // How the run ended, for the summary and the notes.
@@ -46,10 +53,11 @@ struct RunEnd {
 // "The log was read to its end; 3 records and 96 bytes read."
 std::string RunEndSentence(const RunEnd& end);
 
-// The note on a run that did not read the log to its end, without the
+// The note on a run that left bytes of the log unreported, without the
 // program's name: "the log ends inside the record at offset 0x00000040; that
-// record is not reported". Empty when the log was read to its end, or when
-// a read or a write failed (their notes name the file or the error).
+// record is not reported". Empty when the log was read to its end and every
+// byte of it reported, or when a read or a write failed (their notes name
+// the file or the error).
 std::string RunEndNote(const RunEnd& end);
 
 // The reason word of the summary's JSON: "end_of_log", "record_cut",

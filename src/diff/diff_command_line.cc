@@ -52,7 +52,8 @@ constexpr OptionInfo kOptions[] = {
     {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
     {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
     {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
-     "auto: read gzip and zstd logs (default); never"},
+     "auto (the default) reads gzip and zstd logs as the\n"
+     "logs they hold; never reads every log as it is"},
 };
 
 // A count of context records: decimal digits, at most kMaxContext, so that

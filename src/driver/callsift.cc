@@ -328,6 +328,10 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
           !note.empty() && !options.quiet) {
         WriteMessage(err, note);
       }
+      // Bytes after the last record, too few to make one.
+      if (const std::string note = RunEndNote(end); !note.empty() && !options.quiet) {
+        WriteMessage(err, note);
+      }
       return 0;
     case LoopEnd::kUnknownOrdinal:
     case LoopEnd::kRecordCut:

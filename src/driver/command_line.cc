@@ -80,7 +80,8 @@ constexpr OptionInfo kOptions[] = {
     {"follow", kFollow, nullptr, OptionValue::kNone,
      "keep reading a log that is still being written"},
     {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
-     "auto: read gzip and zstd logs (default); never"},
+     "auto (the default) reads gzip and zstd logs as the\n"
+     "logs they hold; never reads every log as it is"},
 };
 
 // Reads the value of --offset: one to sixteen hexadecimal digits, with or

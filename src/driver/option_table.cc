@@ -82,7 +82,10 @@ std::string OptionHelpLines(OptionTable options) {
     line += LongName(option);
     if (option.value == OptionValue::kRequired) line += std::string("=") + option.value_name;
     if (option.value == OptionValue::kLongOnly) line += std::string("[=") + option.value_name + "]";
-    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+    // A name too long for the column has its description on the next line.
+    if (line.size() + 2 > kHelpColumn) line += '\n';
+    const size_t line_start = line.ends_with('\n') ? line.size() : 0;
+    line.append(kHelpColumn - (line.size() - line_start), ' ');
     for (const char c : std::string_view(option.help)) {
       line += c;
       if (c == '\n') line.append(kHelpColumn, ' ');

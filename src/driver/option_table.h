@@ -65,7 +65,8 @@ std::vector<option> LongOptions(OptionTable options);
 std::string OptionProblem(OptionTable options, int argc, char* const* argv);
 
 // One help line an option ("  -x, --name=VALUE   what it does"), the text
-// from column 24, in the order of the table.
+// from column 24, in the order of the table. The text of an option whose
+// name reaches column 22 starts on the line below it.
 std::string OptionHelpLines(OptionTable options);
 
 }  // namespace callsift

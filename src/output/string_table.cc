@@ -1,12 +1,50 @@
 #include "output/string_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <random>
 
 namespace callsift {
+
+namespace {
+
+// The sketch of the unlisted strings hashes them from one seed in every run,
+// so that its estimate is the same each time a log is summarised.
+constexpr uint64_t kSketchSeed = 0x243F6A8885A308D3u;
+
+// A 64-bit mix whose outputs for distinct inputs are distinct.
+uint64_t MixBits(uint64_t value) {
+  value = (value ^ value >> 30) * 0xBF58476D1CE4E5B9u;
+  value = (value ^ value >> 27) * 0x94D049BB133111EBu;
+  return value ^ value >> 31;
+}
+
+}  // namespace
+
+uint64_t StringTable::NewHashSeed() {
+  // Drawn from the system's random source once a run, with the clock and
+  // the place of the program in memory should that source give little;
+  // each table then takes the next of a sequence from there.
+  static const uint64_t start = [] {
+    uint64_t drawn = 0;
+    try {
+      std::random_device device;
+      drawn = uint64_t{device()} << 32 ^ device();
+    } catch (const std::exception&) {
+    }
+    const auto now =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return drawn ^ MixBits(now) ^ MixBits(reinterpret_cast<uintptr_t>(&drawn));
+  }();
+  static std::atomic<uint64_t> tables{0};
+  return MixBits(start + tables.fetch_add(1, std::memory_order_relaxed));
+}
 
 void StringTable::Add(std::string_view text, uint64_t hash) {
   const auto tag = static_cast<uint32_t>(hash) | 1;
@@ -22,10 +60,14 @@ void StringTable::Add(std::string_view text, uint64_t hash) {
   }
   if (entry_count_ >= limits_.max_strings || text_size_ + text.size() > limits_.max_text_bytes) {
     ++unlisted_occurrences_;
-    if (NoteUnlisted(hash)) ++unlisted_;
+    const bool first_met = NoteUnlisted(hash);
+    if (first_met) ++unlisted_;
+    // A string told apart already is in the sketch.
+    if (!first_met && !unlisted_saturated_) return;
     if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
-    const uint64_t rest = hash << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
-    uint8_t& run = sketch_[hash >> (64 - kSketchBits)];
+    const uint64_t fixed = SeededHash(text, kSketchSeed);
+    const uint64_t rest = fixed << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
+    uint8_t& run = sketch_[fixed >> (64 - kSketchBits)];
     run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
     return;
   }

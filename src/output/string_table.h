@@ -27,13 +27,21 @@ struct StringTableLimits {
 // already met allocates nothing.
 class StringTable {
  public:
-  explicit StringTable(const StringTableLimits& limits = {}) : limits_(limits) {}
+  // Each table hashes from a seed of its own, drawn as the run starts (see
+  // NewHashSeed): which strings share slots cannot be known ahead, so no log
+  // can be made whose strings all fall on the same ones. The output does not
+  // depend on it.
+  explicit StringTable(const StringTableLimits& limits = {})
+      : limits_(limits), seed_(NewHashSeed()) {}
   void Add(std::string_view text) { Add(text, HashOf(text)); }
 
   // The hash a string is filed by. Taken when a string is met and handed to
   // Add later, it lets the slots that Add will look at be fetched meanwhile.
-  // Inlined where strings are met.
-  static uint64_t HashOf(std::string_view text);
+  uint64_t HashOf(std::string_view text) const { return SeededHash(text, seed_); }
+  // The hash of `text` from `seed`. Inlined where strings are met.
+  static uint64_t SeededHash(std::string_view text, uint64_t seed);
+  // A seed for a table's hash: unforeseeable, and another for each table.
+  static uint64_t NewHashSeed();
   // Asks for the slots that adding a string of this hash looks at first, so
   // that they are in the cache when it is added. Inlined where it is called:
   // a call of it would look free of effects, and be left out.
@@ -83,6 +91,7 @@ class StringTable {
   bool NoteUnlisted(uint64_t hash);
 
   StringTableLimits limits_;
+  uint64_t seed_;
   // The slots, entries and text of the listed strings share one piece of
   // table memory, taken when the first string comes; all of it is reserved,
   // and only what is used is touched.
@@ -107,17 +116,24 @@ class StringTable {
   std::vector<uint8_t> sketch_;
 };
 
-// Eight bytes a step, each step mixed by a multiply; never 0 (0 marks an
-// empty slot).
-inline uint64_t StringTable::HashOf(std::string_view text) {
+// Eight bytes a step; never 0 (0 marks an empty slot). A step multiplies
+// the bytes, keyed by the seed, with the state into 128 bits and folds the
+// two halves together: unlike a multiply by a constant, it hands on no
+// change of the bytes in a way that can be known without the seed.
+inline uint64_t StringTable::SeededHash(std::string_view text, uint64_t seed) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  uint64_t hash = text.size() * kMultiplier;
+  constexpr uint64_t kStateKey = 0xD6E8FEB86659FD93u;
+  __extension__ typedef unsigned __int128 Product;
+  const auto step = [seed](uint64_t hash, uint64_t word) {
+    const Product product = static_cast<Product>(word ^ seed) * (hash ^ kStateKey);
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  };
+  uint64_t hash = seed ^ text.size() * kMultiplier;
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
+    hash = step(hash, word);
   }
   // The last bytes as the low bytes of a word, the rest zero. Where the
   // text has eight bytes, the last eight are loaded at once and shifted,
@@ -134,8 +150,8 @@ inline uint64_t StringTable::HashOf(std::string_view text) {
   } else {
     std::memcpy(&tail, text.data() + i, rest);
   }
-  hash = (hash ^ tail) * kMultiplier;
-  hash ^= hash >> 32;
+  hash = step(hash, tail);
+  hash ^= hash >> 29;
   return hash | 1;
 }
 

@@ -70,6 +70,10 @@ std::string SummaryJson(const SummaryOutput& summary, const RunEnd& end, Summary
       (end.loop.end == LoopEnd::kRecordCut || end.loop.end == LoopEnd::kUnknownOrdinal)) {
     json += ",\"offset\":" + std::to_string(end.loop.record_offset);
   }
+  if (!end.interrupted && end.loop.end == LoopEnd::kEndOfLog && end.loop.trailing_bytes != 0) {
+    json += ",\"offset\":" + std::to_string(end.loop.record_offset) +
+            ",\"trailing_bytes\":" + std::to_string(end.loop.trailing_bytes);
+  }
   if (end.loop.end == LoopEnd::kUnknownOrdinal) {
     // Unknown where the rest of a stream was not read.
     json += ",\"ordinal\":" + std::to_string(end.loop.ordinal) +

@@ -104,7 +104,7 @@ class SummaryOutput {
   // fetched, and is counted then, in the order they came.
   static constexpr size_t kWaiting = 8;
   void Wait(std::string_view text, Keeping keeping) {
-    const uint64_t hash = StringTable::HashOf(text);
+    const uint64_t hash = strings_.HashOf(text);
     strings_.Prefetch(hash);
     WaitingString& slot = waiting_[waiting_next_];
     if (waiting_count_ == kWaiting) {
