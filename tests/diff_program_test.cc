@@ -416,6 +416,25 @@ TEST(DiffProgramTest, RunningOutOfMemoryIsTroubleWithAMessage) {
 #ifdef CALLSIFT_HAVE_ZSTD
 // A zstd frame that asks for more than 8 MiB of window is refused, and both
 // programs say so: the log, the window, and how to read it instead.
+// A log's name in a message on a terminal shows its control bytes as \xHH,
+// as callsift's messages do: a name could drive the terminal.
+TEST(DiffProgramTest, ALogsNameOnATerminalCannotDriveIt) {
+  TempDir dir;
+  const std::string plain = dir.Write("plain.calllog", std::vector<uint8_t>{});
+  const std::string name = dir.path() + "/no\x1b]0;title\x07log\x9b";
+  const std::string shown = "'" + dir.path() + "/no\\x1B]0;title\\x07log\\x9B'";
+  Program on_terminal(CALLSIFT_DIFF_EXE, {name, plain}, To::kFile, To::kTerminal);
+  const ProgramRun run = on_terminal.Finish();
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.screen, "callsift-diff: cannot open " + shown + ": No such file or directory\n");
+
+  // Into a file the name is written as it is.
+  Program into_file(CALLSIFT_DIFF_EXE, {plain, name}, To::kFile, To::kFile);
+  const ProgramRun filed = into_file.Finish();
+  EXPECT_EQ(filed.status, 2);
+  EXPECT_EQ(filed.err, "callsift-diff: cannot open '" + name + "': No such file or directory\n");
+}
+
 TEST(DiffProgramTest, AZstdWindowTooLargeIsNamedByBothPrograms) {
   std::vector<uint8_t> log;
   BenchLogGenerator(BenchProfile::kMixed).AppendRecords(size_t{16} << 10, log);

@@ -19,6 +19,7 @@
 #include "diff/text_writer.h"
 #include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
+#include "driver/quoted_path.h"
 #include "host/host_io.h"
 #include "output/summary_output.h"
 
@@ -32,7 +33,9 @@ void WriteMessage(OutputSink& err, const std::string& message) {
 }
 
 std::string LogName(const char* side, const std::string& path) {
-  return std::string(side) + (path == "-" ? std::string(" (standard input)") : " '" + path + "'");
+  std::string name = side;
+  if (path == "-") return name.append(" (standard input)");
+  return name.append(" ").append(QuotedPath(path));
 }
 
 // The note on a log that ended other than at its end, if any.
@@ -111,7 +114,8 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     int open_error = 0;
     files[side] = *paths[side] == "-" ? OpenStandardInput() : OpenLogFile(*paths[side], open_error);
     if (!files[side]) {
-      WriteMessage(err, "cannot open '" + *paths[side] + "': " + std::strerror(open_error));
+      WriteMessage(err,
+                   "cannot open " + QuotedPath(*paths[side]) + ": " + std::strerror(open_error));
       return 2;
     }
   }

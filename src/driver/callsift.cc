@@ -16,6 +16,7 @@
 #include "driver/command_line.h"
 #include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
+#include "driver/quoted_path.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"
@@ -29,20 +30,6 @@ namespace {
 void WriteMessage(OutputSink& err, const std::string& message) {
   const std::string text = "callsift: " + message + "\n";
   err.Write(text.data(), text.size());
-}
-
-// A path quoted for a message. On a terminal, its control bytes are shown
-// as \xHH, as in the report: a name could hold a sequence that drives the
-// terminal.
-std::string Quoted(const std::string& path) {
-  static const bool escaped = IsTerminal(HostStream::kError);
-  if (!escaped) return "'" + path + "'";
-  std::string quoted(4 * path.size() + 2, '\0');
-  quoted[0] = '\'';
-  char* end = PutEscapedText(quoted.data() + 1, path);
-  *end++ = '\'';
-  quoted.resize(static_cast<size_t>(end - quoted.data()));
-  return quoted;
 }
 
 // The sentence on a failed write: what could not be written, and why.
@@ -189,14 +176,15 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   if (!command_line.note.empty() && !options.quiet) WriteMessage(err, command_line.note);
 
   const std::string log_name =
-      options.log_path == "-" ? std::string("standard input") : Quoted(options.log_path);
+      options.log_path == "-" ? std::string("standard input") : QuotedPath(options.log_path);
   // The log is opened first: a report file is created only for a log that
   // opens, and never over the log itself, whatever name leads to it later.
   LiveFlush live;
   int open_error = 0;
   const OpenedLog opened = OpenLog(options, live, open_error);
   if (!opened.file) {
-    WriteMessage(err, "cannot open " + Quoted(options.log_path) + ": " + std::strerror(open_error));
+    WriteMessage(err,
+                 "cannot open " + QuotedPath(options.log_path) + ": " + std::strerror(open_error));
     return 1;
   }
   const std::unique_ptr<ByteSource>& file = opened.file;
@@ -206,15 +194,15 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     int create_error = 0;
     report_file = OpenReportFile(options.output_path, opened.identity, create_error);
     if (report_file.is_log) {
-      WriteMessage(
-          err, "the report cannot go to " + Quoted(options.output_path) + ": it is the log itself");
+      WriteMessage(err, "the report cannot go to " + QuotedPath(options.output_path) +
+                            ": it is the log itself");
       constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
       err.Write(kTryHelp.data(), kTryHelp.size());
       return 2;
     }
     if (!report_file.sink) {
-      WriteMessage(
-          err, "cannot write " + Quoted(options.output_path) + ": " + std::strerror(create_error));
+      WriteMessage(err, "cannot write " + QuotedPath(options.output_path) + ": " +
+                            std::strerror(create_error));
       return 1;
     }
   }
@@ -350,14 +338,14 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   // The report may end in the middle of a line: it is no report to trust.
   const std::string report = options.output_path.empty()
                                  ? std::string("the report")
-                                 : "the report in " + Quoted(options.output_path);
+                                 : "the report in " + QuotedPath(options.output_path);
   if (report_out.error() == EINTR && InterruptRequested()) {
     WriteMessage(err, report + " is incomplete: its reader took no more of it after the interrupt");
     return 1;
   }
   WriteMessage(err, options.output_path.empty()
                         ? CannotWrite("the report", report_out) + "; it is incomplete"
-                        : CannotWrite(Quoted(options.output_path), report_out) +
+                        : CannotWrite(QuotedPath(options.output_path), report_out) +
                               "; the report in it is incomplete");
   return 1;
 }
