@@ -25,6 +25,10 @@ struct LoopResult {
   // For kUnknownOrdinal: the words read of that record were all zero.
   bool zero_words = false;
   uint64_t records = 0;  // complete records read, shown or not
+  // For kReadError: the errno of a failure to set aside the bytes of the
+  // long record at record_offset in a temporary file; 0 when the log's read
+  // failed.
+  int spool_error = 0;
 };
 
 // How the run ended, for the summary and the notes.

@@ -43,6 +43,10 @@ std::string_view JsonTypeName(ArgType type) {
 
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
+  part_kept_ = false;
+  passing_over_ = false;
+  depth_ = 0;
+  open_run_ = OpenRun::kNone;
   char* out = line_.Reserve(kRecordStartRoom + std::max(sizeof(JsonCallText::text),
                                                         48 + JsonStringRoom(frame.name.size())));
   out = PutRecordStart(out, frame);
@@ -254,6 +258,22 @@ const std::array<JsonCallText, kCallCount + 1>& DumpCallJson() {
     return built;
   }();
   return texts;
+}
+
+// A record of which a part was kept for output already (a run told in
+// pieces, from a log that cannot tell its size) is closed where it stopped,
+// marked "cut", so that the output stays whole JSON lines.
+void JsonOutput::DropRecord() {
+  if (part_kept_) {
+    if (open_run_ != OpenRun::kNone) line_.AppendChar('"');
+    if (open_run_ == OpenRun::kHex) line_.AppendChar('}');
+    CloseArgument();
+    for (; depth_ > 0; --depth_) line_.AppendText("]}");
+    line_.AppendText("],\"cut\":true}\n");
+    line_.KeepLine();
+    part_kept_ = false;
+  }
+  line_.ResetLine();
 }
 
 bool JsonOutput::EndRecord() {

@@ -119,6 +119,12 @@ char* PutEscaped(char* out, uint8_t byte) {
 
 char* PutJsonString(char* out, std::string_view text) {
   *out++ = '"';
+  out = PutJsonStringContent(out, text);
+  *out++ = '"';
+  return out;
+}
+
+char* PutJsonStringContent(char* out, std::string_view text) {
   // Labels, names and most paths need no escape, and are copied whole; the
   // others are copied in runs between their escapes (a path's backslashes).
   const char* in = text.data();
@@ -133,7 +139,6 @@ char* PutJsonString(char* out, std::string_view text) {
     ++in;
     --left;
   }
-  *out++ = '"';
   return out;
 }
 

@@ -22,6 +22,9 @@ constexpr size_t JsonStringRoom(size_t size) { return 6 * size + 2; }
 // on as two UTF-8 bytes), with '"', '\\' and control characters escaped.
 // Needs JsonStringRoom(text.size()); gives the end.
 char* PutJsonString(char* out, std::string_view text);
+// The characters of PutJsonString between its quotes: a piece of a string
+// written in pieces. Needs JsonStringRoom(text.size()); gives the end.
+char* PutJsonStringContent(char* out, std::string_view text);
 
 // The two decimal digits of 0 to 99.
 inline constexpr char kDecimalPairs[] =

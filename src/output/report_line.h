@@ -110,6 +110,10 @@ class ReportLine {
     committed_ = size_;
     return committed_ < kFlushSize || PassOn();
   }
+  // Keeps the part of the line built so far for output, for a line too long
+  // to be held whole (a record's run told in pieces): that part can no
+  // longer be dropped. False when the sink failed.
+  bool KeepPart() { return KeepLine(); }
   // For a writer of many short lines at a time: empties the line under
   // construction and gives where it starts. Lines may follow one another
   // from there for as long as each starts before FlushPoint() and takes at

@@ -21,12 +21,7 @@ void StringTable::Add(std::string_view text, uint64_t hash) {
     }
   }
   if (entry_count_ >= limits_.max_strings || text_size_ + text.size() > limits_.max_text_bytes) {
-    ++unlisted_occurrences_;
-    if (NoteUnlisted(hash)) ++unlisted_;
-    if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
-    const uint64_t rest = hash << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
-    uint8_t& run = sketch_[hash >> (64 - kSketchBits)];
-    run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
+    AddUnlistable(hash);
     return;
   }
   if (slot_count_ == 0) {
@@ -41,6 +36,15 @@ void StringTable::Add(std::string_view text, uint64_t hash) {
       Entry{static_cast<uint32_t>(text_size_), static_cast<uint32_t>(text.size()), 1};
   if (!text.empty()) std::memcpy(text_ + text_size_, text.data(), text.size());
   text_size_ += text.size();
+}
+
+void StringTable::AddUnlistable(uint64_t hash) {
+  ++unlisted_occurrences_;
+  if (NoteUnlisted(hash)) ++unlisted_;
+  if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
+  const uint64_t rest = hash << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
+  uint8_t& run = sketch_[hash >> (64 - kSketchBits)];
+  run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
 }
 
 void StringTable::TakeListedMemory() {

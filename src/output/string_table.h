@@ -45,6 +45,10 @@ class StringTable {
   }
   // Counts `text`, whose hash is `hash` (HashOf(text)).
   void Add(std::string_view text, uint64_t hash);
+  // Counts a string longer than the table's text may ever hold, which is
+  // never listed, by a hash of its own kind that tells it apart from other
+  // such strings: for a string told in pieces, never held whole.
+  void AddUnlistable(uint64_t hash);
 
   struct Row {
     std::string_view text;
