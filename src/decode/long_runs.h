@@ -189,8 +189,7 @@ inline bool ReadLongHead(WalkState& state, uint32_t length, uint8_t* head, LongT
 // with `fields`; BeginBlock and EndBlock are the caller's.
 template <ArgumentOutput Output>
 [[gnu::noinline]] void WalkLongStructBlock(WalkState& state, Output& out,
-                                           std::span<const ArgDescriptor> fields,
-                                           uint32_t length) {
+                                           std::span<const ArgDescriptor> fields, uint32_t length) {
   uint8_t head[kLongRunHead + kReadSlack] = {};
   LongTail tail;
   if (!ReadLongHead(state, length, head, tail)) return;
@@ -207,8 +206,8 @@ template <ArgumentOutput Output>
 // The strings of a long structure block, for an output that takes nothing
 // else: its tail is passed over.
 template <typename Output>
-[[gnu::noinline]] void WalkLongBlockStrings(WalkState& state, Output& out, const SideBlockPlan& plan,
-                                            uint32_t length) {
+[[gnu::noinline]] void WalkLongBlockStrings(WalkState& state, Output& out,
+                                            const SideBlockPlan& plan, uint32_t length) {
   uint8_t head[kLongRunHead + kReadSlack] = {};
   LongTail tail;
   if (!ReadLongHead(state, length, head, tail)) return;

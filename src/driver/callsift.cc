@@ -1,9 +1,9 @@
 #include "driver/callsift.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -312,8 +312,8 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
         char offset[32];
         std::snprintf(offset, sizeof offset, "0x%08" PRIX64, end.loop.record_offset);
         WriteMessage(err, "cannot set aside the long record at offset " + std::string(offset) +
-                              " of " + log_name + " in a temporary file: " +
-                              std::strerror(end.loop.spool_error));
+                              " of " + log_name +
+                              " in a temporary file: " + std::strerror(end.loop.spool_error));
         return 1;
       }
       WriteMessage(err, "cannot read " + log_name + ": " + std::strerror(source.error()));
