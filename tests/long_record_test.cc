@@ -6,6 +6,40 @@
 // The programs run as child processes; the peak of each one's resident
 // memory is taken from the system when it ends, and its output is compared
 // with the expected text as it arrives, never held.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "diff/record_key.h"
+
+namespace callsift {
+namespace {
+
+// callsift-diff hashes a long run as its pieces pass: the hash of the
+// bytes told whole, wherever they are cut.
+TEST(LongRecordTest, PieceHashIsTheHashOfTheBytesWhole) {
+  std::vector<uint8_t> bytes(37);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (size_t size = 0; size <= bytes.size(); ++size) {
+    const std::span<const uint8_t> whole(bytes.data(), size);
+    for (size_t first = 0; first <= size; ++first) {
+      for (size_t second = first; second <= size; ++second) {
+        diff::PieceHash hash(size, 0xB17E5);
+        hash.Add(whole.subspan(0, first));
+        hash.Add(whole.subspan(first, second - first));
+        hash.Add(whole.subspan(second));
+        EXPECT_EQ(hash.Finish(), diff::HashBytes(bytes.data(), size, 0xB17E5))
+            << size << " " << first << " " << second;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace callsift
+
 #ifndef _WIN32
 
 #include <fcntl.h>
@@ -277,17 +311,26 @@ Plan DumpLog(uint64_t groups) {
 }
 
 // NtCreateFile whose object name's characters are a block of
-// `block_length` bytes: `text` 'A's, and zeros to the end of the block.
-Plan StringLog(uint64_t text, uint64_t block_length, char last = 'A') {
-  std::string record = Header(1, 0x0A0B0C0D, 190, 40);
+// `block_length` bytes: `text` 'A's (the last one `last`), and zeros to the
+// end of the block. `payload_extra` and `attributes_extra` zero bytes lie
+// behind the described arguments of the payload and of the object
+// attributes: shown after the side blocks, which lie behind them in the log.
+Plan StringLog(uint64_t text, uint64_t block_length, char last = 'A', uint64_t payload_extra = 0,
+               uint64_t attributes_extra = 0) {
+  std::string record = Header(1, 0x0A0B0C0D, 190, static_cast<uint32_t>(40 + payload_extra));
   for (uint32_t word :
        {0x2Au, 0xD0001000u, 0x80100000u, 0xD0000F00u, 0xD0000F10u, 0u, 0x80u, 1u, 1u, 0x60u}) {
     record += Le32(word);
   }
-  record += Le32(12) + Le32(0) + Le32(0xD0000F20) + Le32(0x40);
-  record += Le32(8) + std::string("\x0B\x00\x0C\x00", 4) + Le32(0xD0000F40);
-  record += Le32(static_cast<uint32_t>(block_length));
+  std::string attributes =
+      Le32(static_cast<uint32_t>(12 + attributes_extra)) + Le32(0) + Le32(0xD0000F20) + Le32(0x40);
+  std::string name = Le32(8) + std::string("\x0B\x00\x0C\x00", 4) + Le32(0xD0000F40);
+  name += Le32(static_cast<uint32_t>(block_length));
   return {{record},
+          {std::string(1, '\0'), payload_extra},
+          {attributes},
+          {std::string(1, '\0'), attributes_extra},
+          {name},
           {"A", text - 1},
           {std::string(1, last)},
           {std::string(1, '\0'), block_length - text}};
@@ -352,6 +395,9 @@ struct FormatCase {
   std::string piece;  // the text of four zero bytes
   bool json;
 };
+void PrintTo(const FormatCase& format, std::ostream* out) {
+  *out << ::testing::PrintToString(format.args);
+}
 const FormatCase kDumpFormats[] = {
     {{}, "00000000 ", false},
     {{"-v"}, "00000000 ", false},
@@ -361,7 +407,11 @@ const FormatCase kDumpFormats[] = {
 
 std::string JsonOffset(uint64_t offset) { return "\"offset\":" + std::to_string(offset) + ","; }
 
-TEST(LongRecordTest, DumpOfALongPayloadInEveryFormatFromAFileAndAPipe) {
+// Each format in a test of its own, so that they may run at once.
+class LongDumpTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LongDumpTest, DumpOfALongPayloadFromAFileAndAPipe) {
+  const FormatCase& format = GetParam();
   TempDir dir;
   constexpr uint64_t kShort = 16;
   const uint64_t groups = (kLongRun - 4) / 4;
@@ -372,19 +422,19 @@ TEST(LongRecordTest, DumpOfALongPayloadInEveryFormatFromAFileAndAPipe) {
   // The short record behind the long one.
   const uint64_t last_short = 24 + 16 + 4 + 4 * kShort;
   const uint64_t last_long = 24 + 16 + 4 + 4 * groups;
-  for (const FormatCase& format : kDumpFormats) {
-    std::vector<std::string> args_one = format.args, args_two = format.args;
-    args_one.push_back(one);
-    args_two.push_back(two);
-    std::vector<std::pair<std::string, std::string>> fix;
-    if (format.json) fix.push_back({JsonOffset(last_short), JsonOffset(last_long)});
-    const Expected expected =
-        ExtendedOutput(OutputOf(CALLSIFT_EXE, args_one), OutputOf(CALLSIFT_EXE, args_two), kShort,
-                       groups, format.piece.size(), fix);
-    ASSERT_EQ(expected.piece, format.piece);
-    ExpectFileAndPipe(CALLSIFT_EXE, format.args, long_log, long_plan, expected);
-  }
+  std::vector<std::string> args_one = format.args, args_two = format.args;
+  args_one.push_back(one);
+  args_two.push_back(two);
+  std::vector<std::pair<std::string, std::string>> fix;
+  if (format.json) fix.push_back({JsonOffset(last_short), JsonOffset(last_long)});
+  const Expected expected =
+      ExtendedOutput(OutputOf(CALLSIFT_EXE, args_one), OutputOf(CALLSIFT_EXE, args_two), kShort,
+                     groups, format.piece.size(), fix);
+  ASSERT_EQ(expected.piece, format.piece);
+  ExpectFileAndPipe(CALLSIFT_EXE, format.args, long_log, long_plan, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongDumpTest, ::testing::ValuesIn(kDumpFormats));
 
 // The summary: the long record counted, and the log read to its end.
 TEST(LongRecordTest, SummaryOfALongPayloadFromAFileAndAPipe) {
@@ -481,10 +531,95 @@ TEST(LongRecordTest, SummaryCountsLongStringsAsItCountsHeldOnes) {
   }
 }
 
+// A long payload, and a long structure block, whose side blocks lie behind
+// them in the log and are shown before their leftover bytes: those bytes
+// are set aside, and shown after the side blocks.
+TEST(LongRecordTest, LeftoverBytesShownAfterTheSideBlocksBehindThem) {
+  TempDir dir;
+  // Set aside in a file that is not sparse: long, but not a gibibyte.
+  constexpr uint64_t kSetAside = uint64_t{kLongestHeldRun} + (uint64_t{4} << 20);
+  constexpr uint64_t kShort = 16;
+  for (const bool in_payload : {true, false}) {
+    const auto log = [in_payload](uint64_t extra) {
+      return Joined({in_payload ? StringLog(5, 5, 'A', extra) : StringLog(5, 5, 'A', 0, extra),
+                     {{kShortRecord}}});
+    };
+    const Plan long_plan = log(kSetAside);
+    const std::string long_log = WriteSparse(dir, "long", long_plan);
+    const std::string one = WriteSparse(dir, "one", log(4 * kShort));
+    const std::string two = WriteSparse(dir, "two", log(4 * kShort + 4));
+    for (const FormatCase& format : kDumpFormats) {
+      std::vector<std::string> args_one = format.args, args_two = format.args;
+      args_one.push_back(one);
+      args_two.push_back(two);
+      std::vector<std::pair<std::string, std::string>> fix;
+      const uint64_t last_short = SizeOf(log(4 * kShort)) - kShortRecord.size();
+      if (format.json)
+        fix.push_back(
+            {JsonOffset(last_short), JsonOffset(SizeOf(long_plan) - kShortRecord.size())});
+      const Expected expected =
+          ExtendedOutput(OutputOf(CALLSIFT_EXE, args_one), OutputOf(CALLSIFT_EXE, args_two), kShort,
+                         kSetAside / 4, format.piece.size(), fix);
+      ASSERT_EQ(expected.piece, format.piece);
+      // The leftover comes after the string.
+      ASSERT_LT(expected.head.find("AAAAA"), expected.head.size());
+      ExpectFileAndPipe(CALLSIFT_EXE, format.args, long_log, long_plan, expected);
+    }
+  }
+}
+
+// A long record cut short. In a file, whose size tells it before it is
+// read, it is not reported, as any record cut short. Through a pipe, the
+// part told before the log ended stays, its line ended (JSON closed and
+// marked "cut"), and the note says so.
+TEST(LongRecordTest, ALongRecordCutShort) {
+  TempDir dir;
+  constexpr uint64_t kGroups = uint64_t{kLongestHeldRun} / 4 + 4096;
+  Plan cut = DumpLog(kGroups);
+  cut[2].repeat /= 2;
+  cut.pop_back();
+  const std::string log = WriteSparse(dir, "cut", cut);
+  const std::string first = WriteSparse(dir, "first", {{kShortRecord}});
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args;
+    if (json) args.push_back("--format=json");
+    std::vector<std::string> first_args = args, on_file = args, on_pipe = args;
+    first_args.push_back(first);
+    on_file.push_back(log);
+    on_pipe.push_back("-");
+    const std::string first_line = OutputOf(CALLSIFT_EXE, first_args);
+    Expected expected;
+    expected.head = first_line;
+    OutputCheck on_file_check(&expected);
+    MeasuredRun run = RunMeasured(CALLSIFT_EXE, on_file, nullptr, on_file_check);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(on_file_check.matched() && on_file_check.size() == first_line.size());
+    EXPECT_NE(run.err.find("0x00000018; that record is not reported"), std::string::npos)
+        << run.err;
+
+    OutputCheck on_pipe_check(nullptr);
+    run = RunMeasured(CALLSIFT_EXE, on_pipe, &cut, on_pipe_check);
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = on_pipe_check.captured();
+    const std::string start =
+        json ? "{\"offset\":24," : "0x00000003 0x00000004 0x00000000 NtClose(";
+    ASSERT_EQ(out.substr(0, first_line.size() + start.size()), first_line + start);
+    const std::string end = json ? "\"}],\"cut\":true}\n" : " \n";
+    ASSERT_GE(out.size(), first_line.size() + 4 * kGroups);
+    EXPECT_EQ(out.substr(out.size() - end.size()), end);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    EXPECT_NE(run.err.find("0x00000018; that record is reported up to there"), std::string::npos)
+        << run.err;
+  }
+}
+
 // callsift-diff keys a long record by all its bytes, hashed as they pass:
 // a log agrees with itself, and a change in the last byte of the long
 // payload is found, its line shortened as a long value's always is.
-TEST(LongRecordTest, DiffFindsAChangeInTheLastByteOfALongPayload) {
+class LongDiffTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LongDiffTest, DiffFindsAChangeInTheLastByteOfALongPayload) {
+  const bool json = GetParam();
   TempDir dir;
   constexpr uint64_t kShort = 1100;  // past the bytes a compared value keeps
   const uint64_t groups = (kLongRun - 4) / 4;
@@ -500,7 +635,7 @@ TEST(LongRecordTest, DiffFindsAChangeInTheLastByteOfALongPayload) {
   const std::string long_other = WriteSparse(dir, "long-other", long_changed);
   const std::string short_log = WriteSparse(dir, "short", DumpLog(kShort));
   const std::string short_other = WriteSparse(dir, "short-other", changed(DumpLog(kShort)));
-  for (const bool json : {false, true}) {
+  {
     std::vector<std::string> args;
     if (json) args.push_back("--format=json");
     // A log agrees with itself.
@@ -530,6 +665,8 @@ TEST(LongRecordTest, DiffFindsAChangeInTheLastByteOfALongPayload) {
     ExpectRun(CALLSIFT_DIFF_EXE, old_piped, &long_plan, expected, 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TextAndJson, LongDiffTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace callsift

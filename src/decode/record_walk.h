@@ -235,6 +235,9 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
     ++records;
   }
   result.records = records;
+  if constexpr (requires { out.CutRecordShownInPart(); }) {
+    result.cut_record_shown_in_part = out.CutRecordShownInPart();
+  }
   if (result.end == LoopEnd::kWriteError) return result;
   if (!out.Finish()) result.end = LoopEnd::kWriteError;
   return result;

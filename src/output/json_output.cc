@@ -44,6 +44,7 @@ std::string_view JsonTypeName(ArgType type) {
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
   part_kept_ = false;
+  cut_record_shown_in_part_ = false;
   passing_over_ = false;
   depth_ = 0;
   open_run_ = OpenRun::kNone;
@@ -272,6 +273,7 @@ void JsonOutput::DropRecord() {
     line_.AppendText("],\"cut\":true}\n");
     line_.KeepLine();
     part_kept_ = false;
+    cut_record_shown_in_part_ = true;
   }
   line_.ResetLine();
 }

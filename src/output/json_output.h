@@ -177,6 +177,7 @@ class JsonOutput {
 
   bool EndRecord();
   void DropRecord();
+  bool CutRecordShownInPart() const { return cut_record_shown_in_part_; }
   bool Finish() {
     line_.ResetLine();
     return line_.Flush();
@@ -297,6 +298,8 @@ class JsonOutput {
   bool strings_only_;
   // Part of the record's line was kept for output (KeepPart).
   bool part_kept_ = false;
+  // A record was dropped after a part of its line was kept.
+  bool cut_record_shown_in_part_ = false;
   // The pieces of a dump are not written (see BeginRaw).
   bool passing_over_ = false;
   // Blocks open around the argument being written.

@@ -51,6 +51,7 @@ class TextOutput {
   void BeginRecord(const RecordFrame& frame) {
     line_.ResetLine();
     part_kept_ = false;
+    cut_record_shown_in_part_ = false;
     char* out = line_.Reserve(17 + 3 * kFrameWordSize + frame.name.size() + 1);
     if (options_.offsets) out = PutOffset(out, frame.offset);
     // The three words are written in one piece; without a leading word the
@@ -215,9 +216,11 @@ class TextOutput {
       line_.CommitTo(out + close_.size - 2);
       line_.KeepLine();
       part_kept_ = false;
+      cut_record_shown_in_part_ = true;
     }
     line_.ResetLine();
   }
+  bool CutRecordShownInPart() const { return cut_record_shown_in_part_; }
 
   bool Finish() {
     line_.ResetLine();
@@ -313,6 +316,8 @@ class TextOutput {
   NameTextCache names_;
   // Part of the record's line was kept for output (KeepPart).
   bool part_kept_ = false;
+  // A record was dropped after a part of its line was kept.
+  bool cut_record_shown_in_part_ = false;
   // A string told in pieces ended its last piece with a backslash, whose
   // verbose form is not yet written.
   bool backslash_held_ = false;
