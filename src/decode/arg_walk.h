@@ -21,7 +21,7 @@ namespace callsift {
 // block; state.log_ended is then set.
 // The length of the next side block; empty, with state.log_ended set, when
 // the log ends first.
-inline std::optional<uint32_t> ReadSideBlockLength(WalkState& state) {
+[[gnu::always_inline]] inline std::optional<uint32_t> ReadSideBlockLength(WalkState& state) {
   const WordRead length = state.log.Word();
   if (!length.ok()) {
     state.log_ended = true;
@@ -33,8 +33,8 @@ inline std::optional<uint32_t> ReadSideBlockLength(WalkState& state) {
 // The `length` bytes of the side block whose length was just read, into the
 // buffer of the current nesting level. Empty when the log ends inside the
 // block; state.log_ended is then set.
-inline std::optional<std::span<const uint8_t>> ReadSideBlockBytes(WalkState& state,
-                                                                  uint32_t length) {
+[[gnu::always_inline]] inline std::optional<std::span<const uint8_t>> ReadSideBlockBytes(
+    WalkState& state, uint32_t length) {
   // Structure blocks are a few words: copied in one fixed move when the
   // log's buffer holds them, instead of through the growable buffer.
   const BytesRead block = state.log.Bytes(length, state.blocks.Level(state.depth), Lasting::kHeld);

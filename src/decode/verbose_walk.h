@@ -108,7 +108,9 @@ class ClassicSlotNaming {
   ClassicSlotNaming(Output& out, const CallPrototype& call, size_t arg_bytes)
       : out_(out), call_(call), fits_(arg_bytes == call.param_bytes) {}
 
-  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+  // Inlined into the walk's loop, whatever else the walk grows to hold.
+  [[gnu::always_inline]] void Number(const ArgDescriptor& descriptor, uint32_t value,
+                                     size_t width) {
     if (depth_ > 0) {
       out_.Number(descriptor, value, width);
       // The one named field of a structure block.

@@ -43,11 +43,6 @@ std::string_view JsonTypeName(ArgType type) {
 
 void JsonOutput::BeginRecord(const RecordFrame& frame) {
   line_.ResetLine();
-  part_kept_ = false;
-  cut_record_shown_in_part_ = false;
-  passing_over_ = false;
-  depth_ = 0;
-  open_run_ = OpenRun::kNone;
   char* out = line_.Reserve(kRecordStartRoom + std::max(sizeof(JsonCallText::text),
                                                         48 + JsonStringRoom(frame.name.size())));
   out = PutRecordStart(out, frame);
@@ -265,6 +260,7 @@ const std::array<JsonCallText, kCallCount + 1>& DumpCallJson() {
 // pieces, from a log that cannot tell its size) is closed where it stopped,
 // marked "cut", so that the output stays whole JSON lines.
 void JsonOutput::DropRecord() {
+  cut_record_shown_in_part_ = part_kept_;
   if (part_kept_) {
     if (open_run_ != OpenRun::kNone) line_.AppendChar('"');
     if (open_run_ == OpenRun::kHex) line_.AppendChar('}');
@@ -272,9 +268,10 @@ void JsonOutput::DropRecord() {
     for (; depth_ > 0; --depth_) line_.AppendText("]}");
     line_.AppendText("],\"cut\":true}\n");
     line_.KeepLine();
-    part_kept_ = false;
-    cut_record_shown_in_part_ = true;
   }
+  part_kept_ = false;
+  depth_ = 0;
+  open_run_ = OpenRun::kNone;
   line_.ResetLine();
 }
 
@@ -285,6 +282,7 @@ bool JsonOutput::EndRecord() {
   }
   CloseArgument();
   line_.AppendText("]}\n");
+  part_kept_ = false;
   return line_.KeepLine();
 }
 

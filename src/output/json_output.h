@@ -298,7 +298,7 @@ class JsonOutput {
   bool strings_only_;
   // Part of the record's line was kept for output (KeepPart).
   bool part_kept_ = false;
-  // A record was dropped after a part of its line was kept.
+  // The last record dropped was dropped after a part of its line was kept.
   bool cut_record_shown_in_part_ = false;
   // The pieces of a dump are not written (see BeginRaw).
   bool passing_over_ = false;

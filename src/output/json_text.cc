@@ -119,12 +119,6 @@ char* PutEscaped(char* out, uint8_t byte) {
 
 char* PutJsonString(char* out, std::string_view text) {
   *out++ = '"';
-  out = PutJsonStringContent(out, text);
-  *out++ = '"';
-  return out;
-}
-
-char* PutJsonStringContent(char* out, std::string_view text) {
   // Labels, names and most paths need no escape, and are copied whole; the
   // others are copied in runs between their escapes (a path's backslashes).
   const char* in = text.data();
@@ -139,7 +133,17 @@ char* PutJsonStringContent(char* out, std::string_view text) {
     ++in;
     --left;
   }
+  *out++ = '"';
   return out;
+}
+
+// Written as a whole string and moved over its opening quote: for the
+// pieces of a long string, which leave the whole strings' path as it is.
+char* PutJsonStringContent(char* out, std::string_view text) {
+  char* const end = PutJsonString(out, text);
+  const size_t size = static_cast<size_t>(end - out) - 2;
+  std::memmove(out, out + 1, size);
+  return out + size;
 }
 
 }  // namespace callsift

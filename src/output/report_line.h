@@ -27,7 +27,7 @@ namespace callsift {
 // Copies a short text to `out` without a library call and gives the end.
 // Labels and names are 8 to 32 characters as a rule: four overlapping moves
 // cover those with no branch on the length.
-inline char* PutText(char* out, std::string_view text) {
+[[gnu::always_inline]] inline char* PutText(char* out, std::string_view text) {
   const size_t n = text.size();
   const char* in = text.data();
   if (n >= 8 && n <= 32) {

@@ -48,10 +48,9 @@ class TextOutput {
         close_(LineCloseFor(options.line_end)),
         dump_texts_(DumpCallTexts()) {}
 
-  void BeginRecord(const RecordFrame& frame) {
+  // Inlined into every walk, whatever else the walk grows to hold.
+  [[gnu::always_inline]] void BeginRecord(const RecordFrame& frame) {
     line_.ResetLine();
-    part_kept_ = false;
-    cut_record_shown_in_part_ = false;
     char* out = line_.Reserve(17 + 3 * kFrameWordSize + frame.name.size() + 1);
     if (options_.offsets) out = PutOffset(out, frame.offset);
     // The three words are written in one piece; without a leading word the
@@ -65,7 +64,8 @@ class TextOutput {
     line_.CommitTo(out);
   }
 
-  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+  [[gnu::always_inline]] void Number(const ArgDescriptor& descriptor, uint32_t value,
+                                     size_t width) {
     if constexpr (kStringsOnly) return;
     char* out = line_.Reserve(descriptor.label.size() + 11);
     out = PutLabel(out, descriptor.label);
@@ -203,6 +203,7 @@ class TextOutput {
     char* out = line_.Reserve(4);
     std::memcpy(out, close_.text, 4);
     line_.CommitTo(out + close_.size);
+    part_kept_ = false;
     return line_.KeepLine();
   }
 
@@ -210,13 +211,13 @@ class TextOutput {
   // pieces, from a log that cannot tell its size) is ended where it
   // stopped, so that the report ends on a whole line.
   void DropRecord() {
+    cut_record_shown_in_part_ = part_kept_;
     if (part_kept_) {
       char* out = line_.Reserve(4);
       std::memcpy(out, close_.text + 2, 2);
       line_.CommitTo(out + close_.size - 2);
       line_.KeepLine();
       part_kept_ = false;
-      cut_record_shown_in_part_ = true;
     }
     line_.ResetLine();
   }
@@ -297,7 +298,7 @@ class TextOutput {
   }
 
   // "label=", or nothing for an empty label.
-  static char* PutLabel(char* out, std::string_view label) {
+  [[gnu::always_inline]] static char* PutLabel(char* out, std::string_view label) {
     if (label.empty()) return out;
     out = PutText(out, label);
     *out++ = '=';
@@ -316,7 +317,7 @@ class TextOutput {
   NameTextCache names_;
   // Part of the record's line was kept for output (KeepPart).
   bool part_kept_ = false;
-  // A record was dropped after a part of its line was kept.
+  // The last record dropped was dropped after a part of its line was kept.
   bool cut_record_shown_in_part_ = false;
   // A string told in pieces ended its last piece with a backslash, whose
   // verbose form is not yet written.
