@@ -391,6 +391,7 @@ void ExpectFileAndPipe(const char* exe, const std::vector<std::string>& args,
 
 // The formats and their pieces: a dump's group of four zero bytes.
 struct FormatCase {
+  std::string name;
   std::vector<std::string> args;
   std::string piece;  // the text of four zero bytes
   bool json;
@@ -399,10 +400,10 @@ void PrintTo(const FormatCase& format, std::ostream* out) {
   *out << ::testing::PrintToString(format.args);
 }
 const FormatCase kDumpFormats[] = {
-    {{}, "00000000 ", false},
-    {{"-v"}, "00000000 ", false},
-    {{"--format=json"}, "00000000", true},
-    {{"-v", "--format=json"}, "00000000", true},
+    {"Text", {}, "00000000 ", false},
+    {"Verbose", {"-v"}, "00000000 ", false},
+    {"Json", {"--format=json"}, "00000000", true},
+    {"VerboseJson", {"-v", "--format=json"}, "00000000", true},
 };
 
 std::string JsonOffset(uint64_t offset) { return "\"offset\":" + std::to_string(offset) + ","; }
@@ -434,7 +435,10 @@ TEST_P(LongDumpTest, DumpOfALongPayloadFromAFileAndAPipe) {
   ExpectFileAndPipe(CALLSIFT_EXE, format.args, long_log, long_plan, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LongDumpTest, ::testing::ValuesIn(kDumpFormats));
+INSTANTIATE_TEST_SUITE_P(Formats, LongDumpTest, ::testing::ValuesIn(kDumpFormats),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                           return info.param.name;
+                         });
 
 // The summary: the long record counted, and the log read to its end.
 TEST(LongRecordTest, SummaryOfALongPayloadFromAFileAndAPipe) {
@@ -666,7 +670,10 @@ TEST_P(LongDiffTest, DiffFindsAChangeInTheLastByteOfALongPayload) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TextAndJson, LongDiffTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Formats, LongDiffTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Json" : "Text");
+                         });
 
 }  // namespace
 }  // namespace callsift
