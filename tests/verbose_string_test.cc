@@ -103,7 +103,7 @@ namespace {
 // it is cut: a backslash at a cut takes its form from the byte after it.
 TEST(VerboseStringTest, PiecesCutAnywhereWriteTheWholeString) {
   for (const std::string& bytes : {std::string("D:\\media\\x\\\\y\\"),
-                                   std::string("a\\\"b\\\x01\\c\\\\", 12), std::string("\\\\\\")}) {
+                                   std::string("a\\\"b\\\x01\\c\\\\", 10), std::string("\\\\\\")}) {
     const std::string whole = EscapeVerboseString(bytes);
     for (size_t first = 0; first <= bytes.size(); ++first) {
       for (size_t second = first; second <= bytes.size(); ++second) {
