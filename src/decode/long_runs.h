@@ -233,13 +233,19 @@ template <typename Output>
   } else {
     // One byte more than the longest text held tells whether the text is
     // longer.
+    // The buffer grows with the bytes that arrive, to that size at most.
+    constexpr size_t kHeldMost = size_t{kLongestHeldRun} + 1;
     std::vector<uint8_t>& held = state.blocks.Level(state.depth).bytes;
-    held.resize(size_t{kLongestHeldRun} + 1 + kReadSlack);
     uint32_t left = length;
     size_t read = 0;
     const void* nul = nullptr;
-    while (nul == nullptr && read < size_t{kLongestHeldRun} + 1) {
-      const size_t take = std::min<size_t>(size_t{kLongestHeldRun} + 1 - read, size_t{1} << 16);
+    while (nul == nullptr && read < kHeldMost) {
+      const size_t take = std::min<size_t>(kHeldMost - read, size_t{1} << 16);
+      if (held.size() < read + take + kReadSlack) {
+        const size_t grown = std::min(kHeldMost, std::max(read + take, 2 * read)) + kReadSlack;
+        held.reserve(grown);
+        held.resize(grown);
+      }
       if (log.CopyTo(held.data() + read, take) != ReadStatus::kOk) {
         state.log_ended = true;
         return;
