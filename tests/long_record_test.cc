@@ -12,7 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "decode/long_runs.h"
 #include "diff/record_key.h"
+#include "tables/call_catalogue.h"
+#include "tables/call_prototypes.h"
 
 namespace callsift {
 namespace {
@@ -34,6 +37,19 @@ TEST(LongRecordTest, PieceHashIsTheHashOfTheBytesWhole) {
             << size << " " << first << " " << second;
       }
     }
+  }
+}
+
+// The head of a long payload holds every described argument and every
+// fixed parameter, so that they are decoded from it as from a held one.
+TEST(LongRecordTest, TheHeadHoldsEveryDescribedArgument) {
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    size_t described = 0;
+    for (const ArgDescriptor& descriptor : LookUpCall(ordinal).descriptors) {
+      described += ArgWidth(descriptor.type);
+    }
+    EXPECT_LE(4 + described, kLongRunHead) << ordinal;
+    EXPECT_LE(4 + size_t{PrototypeOf(ordinal).param_bytes}, kLongRunHead) << ordinal;
   }
 }
 
