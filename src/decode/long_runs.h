@@ -37,10 +37,15 @@ inline constexpr size_t kLongRunHead = 256;
 inline constexpr size_t kLongRunPiece = 2048;
 
 // Whether an output shows the bytes of a raw dump at all; one that does not
-// is not told those of a long run, which are passed over.
+// is not told those of a long run, which are passed over. An output may say
+// that it writes none with `static constexpr bool kWritesRawBytes = false`.
 template <typename Output>
-inline constexpr bool kShowsRawBytes =
-    !StringsOnlyOutput<Output> && !std::is_same_v<Output, NullOutput>;
+inline constexpr bool kShowsRawBytes = [] {
+  if constexpr (requires { Output::kWritesRawBytes; }) {
+    if (!Output::kWritesRawBytes) return false;
+  }
+  return !StringsOnlyOutput<Output> && !std::is_same_v<Output, NullOutput>;
+}();
 
 // The bytes of a long run behind its head: next in the log, or set aside.
 struct LongTail {

@@ -105,6 +105,8 @@ void DecodeByPrototype(Output& out, const CallPrototype& call, std::span<const u
 template <VerboseOutput Output>
 class ClassicSlotNaming {
  public:
+  static constexpr bool kWritesRawBytes = kShowsRawBytes<Output>;
+
   ClassicSlotNaming(Output& out, const CallPrototype& call, size_t arg_bytes)
       : out_(out), call_(call), fits_(arg_bytes == call.param_bytes) {}
 

@@ -42,6 +42,10 @@ char* PutEscapedText(char* out, std::string_view text);
 template <bool kStringsOnly>
 class TextOutput {
  public:
+  // Strings-only mode writes no raw dump: the bytes of a long one are
+  // passed over.
+  static constexpr bool kWritesRawBytes = !kStringsOnly;
+
   explicit TextOutput(ReportLine& line, const TextOptions& options = {})
       : line_(line),
         options_(options),
