@@ -95,3 +95,32 @@ TEST(VerboseStringTest, EveryPairOfBytesAtEveryPositionReadsBack) {
 
 }  // namespace
 }  // namespace callsift
+
+namespace callsift {
+namespace {
+
+// A string written in pieces reads as the string written whole, wherever
+// it is cut: a backslash at a cut takes its form from the byte after it.
+TEST(VerboseStringTest, PiecesCutAnywhereWriteTheWholeString) {
+  for (const std::string& bytes : {std::string("D:\\media\\x\\\\y\\"),
+                                   std::string("a\\\"b\\\x01\\c\\\\", 10), std::string("\\\\\\")}) {
+    const std::string whole = EscapeVerboseString(bytes);
+    for (size_t first = 0; first <= bytes.size(); ++first) {
+      for (size_t second = first; second <= bytes.size(); ++second) {
+        std::string written(VerboseStringMaxSize(bytes.size()) + 8, '\0');
+        char* out = written.data();
+        bool held = false;
+        out = PutVerboseStringPiece(out, std::string_view(bytes).substr(0, first), held);
+        out =
+            PutVerboseStringPiece(out, std::string_view(bytes).substr(first, second - first), held);
+        out = PutVerboseStringPiece(out, std::string_view(bytes).substr(second), held);
+        out = PutHeldBackslash(out, held);
+        written.resize(static_cast<size_t>(out - written.data()));
+        EXPECT_EQ(written, whole) << first << " " << second;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace callsift

@@ -19,16 +19,25 @@ namespace callsift {
 // Reads the next side block (a 32-bit length and that many bytes) into the
 // buffer of the current nesting level. Empty when the log ends inside the
 // block; state.log_ended is then set.
-inline std::optional<std::span<const uint8_t>> ReadSideBlock(WalkState& state) {
+// The length of the next side block; empty, with state.log_ended set, when
+// the log ends first.
+[[gnu::always_inline]] inline std::optional<uint32_t> ReadSideBlockLength(WalkState& state) {
   const WordRead length = state.log.Word();
   if (!length.ok()) {
     state.log_ended = true;
     return std::nullopt;
   }
+  return length.value;
+}
+
+// The `length` bytes of the side block whose length was just read, into the
+// buffer of the current nesting level. Empty when the log ends inside the
+// block; state.log_ended is then set.
+[[gnu::always_inline]] inline std::optional<std::span<const uint8_t>> ReadSideBlockBytes(
+    WalkState& state, uint32_t length) {
   // Structure blocks are a few words: copied in one fixed move when the
   // log's buffer holds them, instead of through the growable buffer.
-  const BytesRead block =
-      state.log.Bytes(length.value, state.blocks.Level(state.depth), Lasting::kHeld);
+  const BytesRead block = state.log.Bytes(length, state.blocks.Level(state.depth), Lasting::kHeld);
   if (!block.ok()) {
     state.log_ended = true;
     return std::nullopt;
@@ -40,17 +49,34 @@ template <ArgumentOutput Output>
 void WalkArguments(WalkState& state, Output& out, std::span<const ArgDescriptor> descriptors,
                    std::span<const uint8_t> bytes);
 
+// The walks over side blocks too long to be held (long_runs.h).
+template <ArgumentOutput Output>
+void WalkLongStructBlock(WalkState& state, Output& out, std::span<const ArgDescriptor> fields,
+                         uint32_t length);
+template <typename Output>
+void WalkLongBlockStrings(WalkState& state, Output& out, const SideBlockPlan& plan,
+                          uint32_t length);
+template <typename Output>
+void WalkLongStringBlock(WalkState& state, Output& out, uint32_t length);
+inline constexpr uint32_t kLongestHeldRun = uint32_t{8} << 20;
+
 // The next side block walked with a structure's field list. A block shorter
 // than its structure is walked like short argument bytes: the fields that
 // fit, then the rest as leftover bytes.
 template <ArgumentOutput Output>
 void WalkStructBlock(WalkState& state, Output& out, std::span<const ArgDescriptor> fields) {
   out.BeginBlock();
-  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(state);
-  if (!block) return;
-  ++state.depth;
-  WalkArguments(state, out, fields, *block);
-  --state.depth;
+  const std::optional<uint32_t> length = ReadSideBlockLength(state);
+  if (!length) return;
+  if (*length > kLongestHeldRun) [[unlikely]] {
+    WalkLongStructBlock(state, out, fields, *length);
+  } else {
+    const std::optional<std::span<const uint8_t>> block = ReadSideBlockBytes(state, *length);
+    if (!block) return;
+    ++state.depth;
+    WalkArguments(state, out, fields, *block);
+    --state.depth;
+  }
   if (!state.log_ended) out.EndBlock();
 }
 
@@ -68,6 +94,10 @@ inline std::string_view StringBlockText(std::span<const uint8_t> block) {
 template <ArgumentOutput Output>
 void WalkStringBlock(WalkState& state, Output& out) {
   const WordRead length = state.log.Word();
+  if (length.ok() && length.value > kLongestHeldRun) [[unlikely]] {
+    WalkLongStringBlock(state, out, length.value);
+    return;
+  }
   const BytesRead read = length.ok()
                              ? state.log.Bytes(length.value, state.blocks.Level(state.depth))
                              : BytesRead{{}, length.status};
@@ -185,11 +215,17 @@ void WalkSideBlockStrings(WalkState& state, Output& out, ArgType type) {
     WalkStringBlock(state, out);
     return;
   }
-  const std::optional<std::span<const uint8_t>> block = ReadSideBlock(state);
+  const SideBlockPlan& plan = type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan;
+  const std::optional<uint32_t> length = ReadSideBlockLength(state);
+  if (!length) return;
+  if (*length > kLongestHeldRun) [[unlikely]] {
+    WalkLongBlockStrings(state, out, plan, *length);
+    return;
+  }
+  const std::optional<std::span<const uint8_t>> block = ReadSideBlockBytes(state, *length);
   if (!block) return;
   ++state.depth;
-  WalkArgumentStrings(state, out, type == ArgObjectAttributes ? ObjectAttributesPlan : StringPlan,
-                      *block);
+  WalkArgumentStrings(state, out, plan, *block);
   --state.depth;
 }
 
@@ -258,3 +294,6 @@ template <size_t kLevels = 3>
 }
 
 }  // namespace callsift
+
+// The walks over long runs, which build on the walks above.
+#include "decode/long_runs.h"  // IWYU pragma: export

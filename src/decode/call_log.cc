@@ -124,6 +124,19 @@ uint64_t LogReader::DrainRest(bool& all_zero) {
   return offset() - start;
 }
 
+ReadStatus LogReader::CopyTo(uint8_t* out, size_t count) {
+  size_t left = count;
+  while (left > 0) {
+    if (position_ == end_ && !Refill()) return ShortStatus(left < count);
+    const size_t take = std::min(left, end_ - position_);
+    std::memcpy(out, block_ + position_, take);
+    out += take;
+    position_ += take;
+    left -= take;
+  }
+  return ReadStatus::kOk;
+}
+
 ReadStatus LogReader::Skip(uint32_t count) {
   size_t left = count;
   while (left > 0) {

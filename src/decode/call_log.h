@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -131,6 +132,18 @@ class LogReader {
 
   // Passes over the next `count` bytes.
   ReadStatus Skip(uint32_t count);
+
+  // Copies the next `count` bytes to `out`, which has room for them: for
+  // the pieces of a run too long to be held.
+  ReadStatus CopyTo(uint8_t* out, size_t count);
+
+  // False when the source's size is known and fewer than `count` bytes are
+  // left of it: a run that long is cut, and can be known to be before it is
+  // read.
+  bool MayHold(uint64_t count) const {
+    const std::optional<uint64_t> size = source_.size();
+    return !size || (*size >= offset() && *size - offset() >= count);
+  }
 
   // For the decoder's reads of whole records (a record's header, the runs
   // of records handed over whole): the bytes that the buffer holds from the

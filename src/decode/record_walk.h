@@ -25,6 +25,48 @@ namespace record_walk_detail {
 
 enum class RecordStatus { kDone, kHidden, kLogEnded, kUnknownOrdinal, kCut, kWriteFailed };
 
+// A record whose payload is too long to be held (long_runs.h), from its
+// payload on: its header is read, and it is known to be shown or not.
+template <RecordOutput Output>
+[[gnu::noinline]] RecordStatus WalkLongRecord(WalkState& state, Output& out,
+                                              const LoopOptions& options, RecordFrame frame,
+                                              uint32_t payload_length, bool shown) {
+  const uint32_t ordinal = frame.ordinal;
+  uint8_t head[kLongRunHead + kReadSlack] = {};
+  LongTail tail;
+  if (!ReadLongHead(state, payload_length, head, tail)) return RecordStatus::kCut;
+  const std::span<const uint8_t> args(head + 4, kLongRunHead - 4);
+  const SideBlockPlan& plan = kCallSideBlockPlans[ordinal];
+  const bool blocks_follow = ShapeOfCall(ordinal).reads_side_blocks && LeadsToBlocks(plan, args);
+  RunSpool spool;
+  if (!shown) {
+    // Its side blocks are still read, so that the walk stays in step.
+    NullOutput hidden;
+    if (PrepareTail<NullOutput>(state, tail, blocks_follow, spool)) {
+      WalkArgumentStrings(state, hidden, plan, args);
+    }
+    return state.log_ended ? RecordStatus::kCut : RecordStatus::kHidden;
+  }
+  if (!PrepareTail<Output>(state, tail, blocks_follow, spool)) return RecordStatus::kCut;
+  const CallEntry& call = LookUpCall(ordinal);
+  frame.name = call.name;
+  frame.payload = std::span<const uint8_t>(head, kLongRunHead);
+  frame.has_leading = true;
+  frame.leading = LoadLe32(head);
+  out.BeginRecord(frame);
+  if constexpr (StringsOnlyOutput<Output>) {
+    WalkArgumentStrings(state, out, plan, args);
+  } else {
+    WalkLongRecordArguments(state, out, options.verbose, ordinal, call.descriptors, args, tail);
+  }
+  if (state.log_ended) {
+    out.DropRecord();
+    return RecordStatus::kCut;
+  }
+  state.blocks.ReleaseLarge();
+  return out.EndRecord() ? RecordStatus::kDone : RecordStatus::kWriteFailed;
+}
+
 template <RecordOutput Output>
 RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& options,
                         LoopResult& result) {
@@ -65,6 +107,13 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
     // No side blocks, so nothing to show in this mode and nothing to read
     // behind the payload.
     return log.Skip(payload_length) == ReadStatus::kOk ? RecordStatus::kHidden : RecordStatus::kCut;
+  }
+
+  if (payload_length > kLongestHeldRun) [[unlikely]] {
+    frame.word1 = header[0];
+    frame.word2 = header[1];
+    frame.ordinal = ordinal;
+    return WalkLongRecord(state, out, options, frame, payload_length, shown);
   }
 
   // The side blocks are read while the arguments are walked, which may
@@ -140,6 +189,7 @@ WalkStep WalkNextRecord(WalkState& state, Output& out, const LoopOptions& option
   using record_walk_detail::RecordStatus;
   const uint64_t record_offset = state.log.offset();
   state.log_ended = false;
+  state.spool_error = 0;
   state.depth = 0;
   const RecordStatus status = record_walk_detail::WalkRecord(state, out, options, result);
   if (status == RecordStatus::kDone || status == RecordStatus::kHidden) {
@@ -148,6 +198,10 @@ WalkStep WalkNextRecord(WalkState& state, Output& out, const LoopOptions& option
   }
   if (status == RecordStatus::kWriteFailed) {
     result.end = LoopEnd::kWriteError;
+  } else if (state.spool_error != 0) {
+    result.end = LoopEnd::kReadError;
+    result.spool_error = state.spool_error;
+    result.record_offset = record_offset;
   } else if (state.log.error() != 0) {
     result.end = LoopEnd::kReadError;
   } else if (status == RecordStatus::kCut) {
@@ -192,6 +246,9 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
     ++records;
   }
   result.records = records;
+  if constexpr (requires { out.CutRecordShownInPart(); }) {
+    result.cut_record_shown_in_part = out.CutRecordShownInPart();
+  }
   if (result.end == LoopEnd::kWriteError) return result;
   if (!out.Finish()) result.end = LoopEnd::kWriteError;
   return result;

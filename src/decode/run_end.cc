@@ -66,6 +66,10 @@ std::string RunEndNote(const RunEnd& end) {
              " bytes of the log are not reported";
     }
     case LoopEnd::kRecordCut:
+      if (end.loop.cut_record_shown_in_part) {
+        return "the log ends inside the record at offset " + Hex32(end.loop.record_offset) +
+               "; that record is reported up to there, its line ended early";
+      }
       return "the log ends inside the record at offset " + Hex32(end.loop.record_offset) +
              "; that record is not reported";
     case LoopEnd::kEndOfLog: {

@@ -32,6 +32,14 @@ struct LoopResult {
   // Of those, the records taken in runs handed over whole rather than walked
   // (see LoopOptions::fast_path).
   uint64_t records_taken_whole = 0;
+  // For kReadError: the errno of a failure to set aside the bytes of the
+  // long record at record_offset in a temporary file; 0 when the log's read
+  // failed.
+  int spool_error = 0;
+  // For kRecordCut: the output had written a part of that record already (a
+  // long run told in pieces, from a log that cannot tell its size), and
+  // ended its line where the log ended.
+  bool cut_record_shown_in_part = false;
 };
 
 // How the run ended, for the summary and the notes.

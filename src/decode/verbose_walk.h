@@ -107,10 +107,14 @@ void DecodeByPrototype(Output& out, const CallPrototype& call, std::span<const u
 template <VerboseOutput Output>
 class ClassicSlotNaming {
  public:
+  static constexpr bool kWritesRawBytes = kShowsRawBytes<Output>;
+
   ClassicSlotNaming(Output& out, const CallPrototype& call, size_t arg_bytes)
       : out_(out), call_(call), fits_(arg_bytes == call.param_bytes) {}
 
-  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+  // Inlined into the walk's loop, whatever else the walk grows to hold.
+  [[gnu::always_inline]] void Number(const ArgDescriptor& descriptor, uint32_t value,
+                                     size_t width) {
     if (depth_ > 0) {
       out_.Number(descriptor, value, width);
       // The one named field of a structure block.
@@ -166,6 +170,16 @@ class ClassicSlotNaming {
     out_.Raw(descriptor, bytes);
   }
   void Separator() { out_.Separator(); }
+  // A run too long to be held never fits the prototype: passed on as it is.
+  void BeginRaw(const ArgDescriptor& descriptor, uint64_t size) {
+    if (depth_ == 0) offset_ += static_cast<size_t>(size);
+    out_.BeginRaw(descriptor, size);
+  }
+  void RawPiece(std::span<const uint8_t> bytes) { out_.RawPiece(bytes); }
+  void EndRaw() { out_.EndRaw(); }
+  void BeginString() { out_.BeginString(); }
+  void StringPiece(std::string_view text) { out_.StringPiece(text); }
+  void EndString() { out_.EndString(); }
 
  private:
   Output& out_;
@@ -263,6 +277,35 @@ bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint6
     }
   }
   return TakeHeldRecords(log, out, options, records);
+}
+
+// WalkRecordArguments over a payload too long to be held: `head` holds its
+// first argument bytes, every described one among them, and `tail` the rest
+// (long_runs.h).
+template <ArgumentOutput Output>
+void WalkLongRecordArguments(WalkState& state, Output& out, bool verbose, uint32_t ordinal,
+                             std::span<const ArgDescriptor> descriptors,
+                             std::span<const uint8_t> head, LongTail& tail) {
+  if constexpr (VerboseOutput<Output>) {
+    if (verbose) {
+      const CallPrototype& call = PrototypeOf(ordinal);
+      const uint64_t arg_bytes = head.size() + tail.size;
+      if (!ShapeOfCall(ordinal).one_raw_dump) {
+        ClassicSlotNaming<Output> naming(out, call, static_cast<size_t>(arg_bytes));
+        WalkLongArguments(state, naming, descriptors, head, tail);
+      } else if (!call.FitsArgumentBytes(static_cast<size_t>(arg_bytes)) ||
+                 call.param_bytes > head.size()) {
+        TellLongRaw(state, out, kDefaultArgs[0], head, tail);
+      } else {
+        // A variadic call: its fixed parameters, and the rest as leftover.
+        DecodeParams(out, call.params, head);
+        if (!call.params.empty()) out.Separator();
+        TellLongRaw(state, out, LeftoverArgs[0], head.subspan(call.param_bytes), tail);
+      }
+      return;
+    }
+  }
+  WalkLongArguments(state, out, descriptors, head, tail);
 }
 
 template <ArgumentOutput Output>

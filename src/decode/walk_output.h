@@ -43,6 +43,15 @@ struct RecordFrame {
 //                                          fields are arguments in turn,
 //       String(text)                       or the string block it points to;
 //     Raw(descriptor, bytes)               a raw dump, possibly empty
+//   where a raw dump or a string is too long to be held (long_runs.h), it
+//   is told in pieces instead, as it is read:
+//     BeginRaw(descriptor, size)           a raw dump of `size` bytes,
+//       RawPiece(bytes)...                 its bytes in order, in pieces of a
+//                                          multiple of eight bytes but the last,
+//       EndRaw()                           each followed by kReadSlack readable bytes;
+//     BeginString()                        after a pointer's value: its string,
+//       StringPiece(text)...               the text in order,
+//       EndString()
 //   then EndRecord(), which gives false when the output could not be written,
 //   or DropRecord() when the log ended inside the record.
 // Finish() ends the run and gives false when the output could not be written.
@@ -57,6 +66,12 @@ concept ArgumentOutput = requires(T out, const ArgDescriptor& descriptor, uint32
   out.String(text);
   out.Raw(descriptor, bytes);
   out.Separator();
+  out.BeginRaw(descriptor, uint64_t{0});
+  out.RawPiece(bytes);
+  out.EndRaw();
+  out.BeginString();
+  out.StringPiece(text);
+  out.EndString();
 };
 
 template <typename T>
@@ -133,6 +148,12 @@ struct NullOutput {
   void String(std::string_view) {}
   void Raw(const ArgDescriptor&, std::span<const uint8_t>) {}
   void Separator() {}
+  void BeginRaw(const ArgDescriptor&, uint64_t) {}
+  void RawPiece(std::span<const uint8_t>) {}
+  void EndRaw() {}
+  void BeginString() {}
+  void StringPiece(std::string_view) {}
+  void EndString() {}
   bool EndRecord() { return true; }
   void DropRecord() {}
   bool Finish() { return true; }

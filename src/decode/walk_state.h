@@ -61,6 +61,9 @@ struct WalkState {
   BlockBuffers& blocks;
   size_t depth = 0;        // side blocks being walked around the current walk
   bool log_ended = false;  // a side block ran past the end of the log
+  // The errno of a failure to set aside the bytes of a long run
+  // (long_runs.h); log_ended is then set too.
+  int spool_error = 0;
 };
 
 }  // namespace callsift

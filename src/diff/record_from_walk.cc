@@ -1,5 +1,7 @@
 #include "diff/record_from_walk.h"
 
+#include <algorithm>
+
 #include "diff/record_key.h"
 #include "tables/value_tables.h"
 
@@ -138,5 +140,45 @@ void RecordBuilder::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t
   if (open_.size() == 1) slot_offset_ += bytes.size();
   KeepBytes(NewArg(descriptor), bytes);
 }
+
+void RecordBuilder::KeepPiece(std::span<const uint8_t> bytes) {
+  DiffArg& arg = *piece_arg_;
+  piece_hash_.Add(bytes);
+  if (arg.bytes.size() < kKeptBytes) {
+    const size_t kept = std::min(bytes.size(), kKeptBytes - arg.bytes.size());
+    arg.bytes.append(reinterpret_cast<const char*>(bytes.data()), kept);
+    record_.footprint += kept;
+  }
+}
+
+void RecordBuilder::BeginRaw(const ArgDescriptor& descriptor, uint64_t size) {
+  if (open_.size() == 1) slot_offset_ += static_cast<size_t>(size);
+  piece_arg_ = &NewArg(descriptor);
+  piece_arg_->full_length = size;
+  piece_hash_ = PieceHash(size, 0xB17E5);
+}
+
+void RecordBuilder::RawPiece(std::span<const uint8_t> bytes) { KeepPiece(bytes); }
+
+void RecordBuilder::EndRaw() { piece_arg_->content_hash = piece_hash_.Finish(); }
+
+// The hash of a string told in pieces, whose length is known only at its
+// end, is of another kind than that of a string told whole: the two never
+// have the same length (a text told in pieces is longer than any held).
+void RecordBuilder::BeginString() {
+  piece_arg_ = &LastArg();
+  piece_arg_->has_string = true;
+  piece_arg_->bytes.clear();
+  piece_arg_->full_length = 0;
+  piece_hash_ = PieceHash(0, 0x10A6B17E5);
+  record_.carries_string = true;
+}
+
+void RecordBuilder::StringPiece(std::string_view text) {
+  piece_arg_->full_length += text.size();
+  KeepPiece({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+void RecordBuilder::EndString() { piece_arg_->content_hash = piece_hash_.Finish(); }
 
 }  // namespace callsift::diff

@@ -15,6 +15,7 @@
 #include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "diff/diff_record.h"
+#include "diff/record_key.h"
 #include "tables/call_prototypes.h"
 
 namespace callsift::diff {
@@ -41,6 +42,14 @@ class RecordBuilder {
   void String(std::string_view text);
   void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes);
   void Separator() {}
+  // A run too long to be held, told in pieces: its first kKeptBytes kept,
+  // and all of it hashed as it passes, as KeepBytes would.
+  void BeginRaw(const ArgDescriptor& descriptor, uint64_t size);
+  void RawPiece(std::span<const uint8_t> bytes);
+  void EndRaw();
+  void BeginString();
+  void StringPiece(std::string_view text);
+  void EndString();
   bool EndRecord() {
     CloseList();
     complete_ = true;
@@ -62,6 +71,11 @@ class RecordBuilder {
   // Drops what the innermost list held beyond this record's arguments.
   void CloseList();
   void KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes);
+
+  // The argument of the run being told in pieces, and its hash so far.
+  DiffArg* piece_arg_ = nullptr;
+  PieceHash piece_hash_{0, 0};
+  void KeepPiece(std::span<const uint8_t> bytes);
 
   DiffRecord& record_;
   const CallPrototype* call_ = nullptr;  // the record's call

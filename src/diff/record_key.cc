@@ -98,6 +98,30 @@ uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
   return Mix(Step(h, tail));
 }
 
+PieceHash::PieceHash(uint64_t size, uint64_t seed) : h_(Step(seed, size)) {}
+
+void PieceHash::Add(std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  while (held_ != 0 && i < bytes.size()) {
+    word_ |= uint64_t{bytes[i++]} << (8 * held_);
+    if (++held_ == 8) {
+      h_ = (h_ ^ word_) * kMultiplier;
+      h_ ^= h_ >> 32;
+      word_ = 0;
+      held_ = 0;
+    }
+  }
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h_ = (h_ ^ word) * kMultiplier;
+    h_ ^= h_ >> 32;
+  }
+  for (; i < bytes.size(); ++i) word_ |= uint64_t{bytes[i]} << (8 * held_++);
+}
+
+uint64_t PieceHash::Finish() const { return Mix(Step(h_, word_)); }
+
 uint64_t KeyHash(const DiffRecord& record, CompareMode mode) {
   uint64_t h = Step(0x5EED, record.ordinal);
   if (mode == CompareMode::kCalls) return Mix(h);

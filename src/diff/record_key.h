@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,19 @@ std::vector<ArgPath> ChangedPaths(const DiffRecord& a, const DiffRecord& b, Comp
 
 // A fast 64-bit hash of bytes, continuing from `seed`.
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed);
+
+// HashBytes over bytes told in pieces of any sizes, `size` bytes in all:
+// the same hash, with no piece held beyond a word.
+class PieceHash {
+ public:
+  PieceHash(uint64_t size, uint64_t seed);
+  void Add(std::span<const uint8_t> bytes);
+  uint64_t Finish() const;
+
+ private:
+  uint64_t h_;
+  uint64_t word_ = 0;  // the bytes of a word not yet whole
+  size_t held_ = 0;    // how many
+};
 
 }  // namespace callsift::diff

@@ -29,7 +29,7 @@ bool RecordSource::Next(DiffRecord& record) {
     end_.end = result.end;
     end_.record_offset = record_offset;
     if (result.end == LoopEnd::kReadError) {
-      end_.error = log_.error();
+      end_.error = result.spool_error != 0 ? result.spool_error : log_.error();
     } else if (result.end == LoopEnd::kUnknownOrdinal && log_has_size_) {
       end_.ordinal = result.ordinal;
       bool all_zero = false;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -328,6 +330,14 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     case LoopEnd::kReadError:
       if (decompressor && decompressor->damage().kind != StreamDamage::Kind::kNone) {
         WriteMessage(err, DamageMessage(words, compression, decompressor->damage()));
+        return 1;
+      }
+      if (end.loop.spool_error != 0) {
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "0x%08" PRIX64, end.loop.record_offset);
+        WriteMessage(err, "cannot set aside the long record at offset " + std::string(offset) +
+                              " of " + log_name +
+                              " in a temporary file: " + std::strerror(end.loop.spool_error));
         return 1;
       }
       WriteMessage(err, "cannot read " + log_name + ": " + std::strerror(source.error()));

@@ -279,6 +279,25 @@ const std::array<JsonCallText, kCallCount + 1>& DumpCallJson() {
   return texts;
 }
 
+// A record of which a part was kept for output already (a run told in
+// pieces, from a log that cannot tell its size) is closed where it stopped,
+// marked "cut", so that the output stays whole JSON lines.
+void JsonOutput::DropRecord() {
+  cut_record_shown_in_part_ = part_kept_;
+  if (part_kept_) {
+    if (open_run_ != OpenRun::kNone) line_.AppendChar('"');
+    if (open_run_ == OpenRun::kHex) line_.AppendChar('}');
+    CloseArgument();
+    for (; depth_ > 0; --depth_) line_.AppendText("]}");
+    line_.AppendText("],\"cut\":true}\n");
+    line_.KeepLine();
+  }
+  part_kept_ = false;
+  depth_ = 0;
+  open_run_ = OpenRun::kNone;
+  line_.ResetLine();
+}
+
 bool JsonOutput::EndRecord() {
   if (strings_only_ && !line_.string_seen) {
     line_.ResetLine();
@@ -286,6 +305,7 @@ bool JsonOutput::EndRecord() {
   }
   CloseArgument();
   line_.AppendText("]}\n");
+  part_kept_ = false;
   return line_.KeepLine();
 }
 

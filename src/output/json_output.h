@@ -120,11 +120,13 @@ class JsonOutput {
   void VerboseNames(const VerboseNameTable& table, uint64_t value);
   void Names(const NameTable& table, uint32_t value);
   void BeginBlock() {
+    ++depth_;
     line_.AppendText(",\"fields\":[");
     argument_open_ = false;
     first_in_list_ = true;
   }
   void EndBlock() {
+    --depth_;
     CloseArgument();
     line_.AppendText("]}");
     first_in_list_ = false;
@@ -137,8 +139,46 @@ class JsonOutput {
   }
   void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes);
   void Separator() {}
+
+  // A run too long to be held, told in pieces: each piece's text is kept
+  // for output as soon as it is written, so that the line is never held
+  // whole. In strings-only mode a record whose dump begins before any
+  // string is not written (it can carry none after it), and its pieces
+  // are passed over.
+  void BeginRaw(const ArgDescriptor& descriptor, uint64_t /*size*/) {
+    passing_over_ = strings_only_ && !line_.string_seen;
+    if (passing_over_) return;
+    line_.CommitTo(PutLiteral(StartArgument(descriptor, 10), ",\"hex\":\""));
+    open_run_ = OpenRun::kHex;
+  }
+  void RawPiece(std::span<const uint8_t> bytes) {
+    if (passing_over_) return;
+    line_.CommitTo(PutHexDigits(line_.Reserve(2 * bytes.size()), bytes.data(), bytes.size()));
+    KeepPart();
+  }
+  void EndRaw() {
+    if (passing_over_) return;
+    line_.AppendText("\"}");
+    open_run_ = OpenRun::kNone;
+  }
+  void BeginString() {
+    line_.AppendText(",\"string\":\"");
+    line_.string_seen = true;
+    open_run_ = OpenRun::kString;
+  }
+  void StringPiece(std::string_view text) {
+    char* out = line_.Reserve(JsonStringRoom(text.size()));
+    line_.CommitTo(PutJsonStringContent(out, text));
+    KeepPart();
+  }
+  void EndString() {
+    line_.AppendChar('"');
+    open_run_ = OpenRun::kNone;
+  }
+
   bool EndRecord();
-  void DropRecord() { line_.ResetLine(); }
+  void DropRecord();
+  bool CutRecordShownInPart() const { return cut_record_shown_in_part_; }
   bool Finish() {
     line_.ResetLine();
     return line_.Flush();
@@ -182,6 +222,11 @@ class JsonOutput {
   // ,"device_type":N[,"device":NAME],"function":N,"method":M,"access":A: the
   // fields of an I/O control code behind its "names".
   void PutControlCodeFields(const ControlCodeFields& fields);
+
+  void KeepPart() {
+    line_.KeepPart();
+    part_kept_ = true;
+  }
 
   // Ends the argument object left open for names, fields or a string.
   void CloseArgument() {
@@ -256,6 +301,17 @@ class JsonOutput {
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
+  // Part of the record's line was kept for output (KeepPart).
+  bool part_kept_ = false;
+  // The last record dropped was dropped after a part of its line was kept.
+  bool cut_record_shown_in_part_ = false;
+  // The pieces of a dump are not written (see BeginRaw).
+  bool passing_over_ = false;
+  // Blocks open around the argument being written.
+  size_t depth_ = 0;
+  // The run being told in pieces.
+  enum class OpenRun : uint8_t { kNone, kHex, kString };
+  OpenRun open_run_ = OpenRun::kNone;
   bool argument_open_ = false;
   bool first_in_list_ = true;
 };

@@ -140,4 +140,13 @@ char* PutJsonString(char* out, std::string_view text) {
   return out;
 }
 
+// Written as a whole string and moved over its opening quote: for the
+// pieces of a long string, which leave the whole strings' path as it is.
+char* PutJsonStringContent(char* out, std::string_view text) {
+  char* const end = PutJsonString(out, text);
+  const size_t size = static_cast<size_t>(end - out) - 2;
+  std::memmove(out, out + 1, size);
+  return out + size;
+}
+
 }  // namespace callsift

@@ -23,6 +23,9 @@ constexpr size_t JsonStringRoom(size_t size) { return 6 * size + 2; }
 // C1 (0x80 to 0x9F), escaped as \u00XX.
 // Needs JsonStringRoom(text.size()); gives the end.
 char* PutJsonString(char* out, std::string_view text);
+// The characters of PutJsonString between its quotes: a piece of a string
+// written in pieces. Needs JsonStringRoom(text.size()); gives the end.
+char* PutJsonStringContent(char* out, std::string_view text);
 
 // The two decimal digits of 0 to 99.
 inline constexpr char kDecimalPairs[] =

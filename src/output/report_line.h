@@ -27,7 +27,7 @@ namespace callsift {
 // Copies a short text to `out` without a library call and gives the end.
 // Labels and names are 8 to 32 characters as a rule: four overlapping moves
 // cover those with no branch on the length.
-inline char* PutText(char* out, std::string_view text) {
+[[gnu::always_inline]] inline char* PutText(char* out, std::string_view text) {
   const size_t n = text.size();
   const char* in = text.data();
   if (n >= 8 && n <= 32) {
@@ -110,6 +110,10 @@ class ReportLine {
     committed_ = size_;
     return committed_ < kFlushSize || PassOn();
   }
+  // Keeps the part of the line built so far for output, for a line too long
+  // to be held whole (a record's run told in pieces): that part can no
+  // longer be dropped. False when the sink failed.
+  bool KeepPart() { return KeepLine(); }
   // For a writer of many short lines at a time: empties the line under
   // construction and gives where it starts. Lines may follow one another
   // from there for as long as each starts before FlushPoint() and takes at

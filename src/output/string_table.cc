@@ -59,16 +59,7 @@ void StringTable::Add(std::string_view text, uint64_t hash) {
     }
   }
   if (entry_count_ >= limits_.max_strings || text_size_ + text.size() > limits_.max_text_bytes) {
-    ++unlisted_occurrences_;
-    const bool first_met = NoteUnlisted(hash);
-    if (first_met) ++unlisted_;
-    // A string told apart already is in the sketch.
-    if (!first_met && !unlisted_saturated_) return;
-    if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
-    const uint64_t fixed = SeededHash(text, kSketchSeed);
-    const uint64_t rest = fixed << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
-    uint8_t& run = sketch_[fixed >> (64 - kSketchBits)];
-    run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
+    if (CountUnlisted(hash)) AddToSketch(SeededHash(text, kSketchSeed));
     return;
   }
   if (slot_count_ == 0) {
@@ -83,6 +74,26 @@ void StringTable::Add(std::string_view text, uint64_t hash) {
       Entry{static_cast<uint32_t>(text_size_), static_cast<uint32_t>(text.size()), 1};
   if (!text.empty()) std::memcpy(text_ + text_size_, text.data(), text.size());
   text_size_ += text.size();
+}
+
+void StringTable::AddUnlistable(uint64_t hash) {
+  // Its hash is the same on every run, as the sketch's must be.
+  if (CountUnlisted(hash)) AddToSketch(hash);
+}
+
+bool StringTable::CountUnlisted(uint64_t hash) {
+  ++unlisted_occurrences_;
+  const bool first_met = NoteUnlisted(hash);
+  if (first_met) ++unlisted_;
+  // A string told apart already is in the sketch.
+  return first_met || unlisted_saturated_;
+}
+
+void StringTable::AddToSketch(uint64_t fixed) {
+  if (sketch_.empty()) sketch_.assign(size_t{1} << kSketchBits, 0);
+  const uint64_t rest = fixed << kSketchBits | (uint64_t{1} << (kSketchBits - 1));
+  uint8_t& run = sketch_[fixed >> (64 - kSketchBits)];
+  run = std::max(run, static_cast<uint8_t>(std::countl_zero(rest) + 1));
 }
 
 void StringTable::TakeListedMemory() {

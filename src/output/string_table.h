@@ -53,6 +53,10 @@ class StringTable {
   }
   // Counts `text`, whose hash is `hash` (HashOf(text)).
   void Add(std::string_view text, uint64_t hash);
+  // Counts a string longer than the table's text may ever hold, which is
+  // never listed, by a hash of its own kind that tells it apart from other
+  // such strings: for a string told in pieces, never held whole.
+  void AddUnlistable(uint64_t hash);
 
   struct Row {
     std::string_view text;
@@ -89,6 +93,12 @@ class StringTable {
   // so that they never grow.
   void TakeListedMemory();
   bool NoteUnlisted(uint64_t hash);
+  // Counts an occurrence of a string that is not listed; gives whether the
+  // sketch of unlisted strings must see it.
+  bool CountUnlisted(uint64_t hash);
+  // `fixed` is a hash that is the same on every run of the same log, so
+  // that the estimate is too.
+  void AddToSketch(uint64_t fixed);
 
   StringTableLimits limits_;
   uint64_t seed_;

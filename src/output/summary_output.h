@@ -30,6 +30,7 @@ class SummaryOutput {
     ordinal_ = frame.ordinal;
     record_text_.clear();
     record_string_ends_.clear();
+    record_long_hashes_.clear();
   }
   void Number(const ArgDescriptor&, uint32_t, size_t) {}
   void Names(const NameTable&, uint32_t) {}
@@ -41,11 +42,27 @@ class SummaryOutput {
   }
   void Raw(const ArgDescriptor&, std::span<const uint8_t>) {}
   void Separator() {}
+  // A string too long to be held, told in pieces: hashed as it passes, and
+  // counted by its hash (it is too long to be listed).
+  void BeginRaw(const ArgDescriptor&, uint64_t) {}
+  void RawPiece(std::span<const uint8_t>) {}
+  void EndRaw() {}
+  void BeginString() { long_hash_ = LongStringHash(); }
+  void StringPiece(std::string_view text) { long_hash_.Add(text); }
+  void EndString() {
+    record_long_hashes_.push_back(long_hash_.Finish());
+    record_string_ends_.push_back(kLongString);
+  }
   bool EndRecord() {
     if (strings_only_ && record_string_ends_.empty()) return true;
     ++calls_[ordinal_];
     size_t start = 0;
+    size_t long_strings = 0;
     for (const size_t end : record_string_ends_) {
+      if (end == kLongString) {
+        WaitLong(record_long_hashes_[long_strings++]);
+        continue;
+      }
       Wait(std::string_view(record_text_).substr(start, end - start), Keeping::kCopy);
       start = end;
     }
@@ -91,12 +108,41 @@ class SummaryOutput {
 
  private:
   // A string met but not yet counted, with its hash: a view of the log's
-  // buffer, or of its own copy.
+  // buffer, or of its own copy; or a long string, by its hash alone.
   struct WaitingString {
     std::string_view text;
     uint64_t hash = 0;
     std::string copy;
+    bool long_string = false;
   };
+  // The hash of a string told in pieces, whatever their sizes: eight bytes
+  // a step, each step mixed by a multiply, and the length last; never 0.
+  class LongStringHash {
+   public:
+    void Add(std::string_view text) {
+      for (const char c : text) {
+        word_ |= uint64_t{static_cast<uint8_t>(c)} << (8 * (length_ % 8));
+        if (++length_ % 8 == 0) {
+          hash_ = (hash_ ^ word_) * kMultiplier;
+          hash_ ^= hash_ >> 29;
+          word_ = 0;
+        }
+      }
+    }
+    uint64_t Finish() const {
+      uint64_t hash = (hash_ ^ word_) * kMultiplier;
+      hash = (hash ^ length_) * kMultiplier;
+      return (hash ^ hash >> 32) | 1;
+    }
+
+   private:
+    static constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    uint64_t hash_ = 0x4C6F6E67;
+    uint64_t word_ = 0;
+    uint64_t length_ = 0;
+  };
+  // Marks a long string among the ends of a record's strings.
+  static constexpr size_t kLongString = ~size_t{0};
   // Whether a waiting string is copied, or lasts as long as it waits.
   enum class Keeping { kCopy, kView };
   // The strings of a log are mostly far apart in the table: each waits
@@ -108,7 +154,7 @@ class SummaryOutput {
     strings_.Prefetch(hash);
     WaitingString& slot = waiting_[waiting_next_];
     if (waiting_count_ == kWaiting) {
-      strings_.Add(slot.text, slot.hash);
+      Count(slot);
     } else {
       ++waiting_count_;
     }
@@ -118,13 +164,34 @@ class SummaryOutput {
     }
     slot.text = text;
     slot.hash = hash;
+    slot.long_string = false;
     waiting_next_ = (waiting_next_ + 1) % kWaiting;
+  }
+  // A long string waits its turn as the others do, so that every string is
+  // counted in the order it came.
+  void WaitLong(uint64_t hash) {
+    WaitingString& slot = waiting_[waiting_next_];
+    if (waiting_count_ == kWaiting) {
+      Count(slot);
+    } else {
+      ++waiting_count_;
+    }
+    slot.text = {};
+    slot.hash = hash;
+    slot.long_string = true;
+    waiting_next_ = (waiting_next_ + 1) % kWaiting;
+  }
+  void Count(const WaitingString& string) {
+    if (string.long_string) {
+      strings_.AddUnlistable(string.hash);
+    } else {
+      strings_.Add(string.text, string.hash);
+    }
   }
   // Counts the strings waiting, oldest first.
   void CountWaiting() {
     for (size_t left = waiting_count_; left > 0; --left) {
-      const WaitingString& oldest = waiting_[(waiting_next_ + kWaiting - left) % kWaiting];
-      strings_.Add(oldest.text, oldest.hash);
+      Count(waiting_[(waiting_next_ + kWaiting - left) % kWaiting]);
     }
     waiting_count_ = 0;
   }
@@ -134,6 +201,8 @@ class SummaryOutput {
   // The strings of the record being walked, counted once it is whole.
   std::string record_text_;
   std::vector<size_t> record_string_ends_;
+  std::vector<uint64_t> record_long_hashes_;  // of the record's long strings, in order
+  LongStringHash long_hash_;
   std::array<uint64_t, kCallCount + 1> calls_{};
   StringTable strings_;
   std::array<WaitingString, kWaiting> waiting_;

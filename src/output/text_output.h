@@ -42,13 +42,18 @@ char* PutEscapedText(char* out, std::string_view text);
 template <bool kStringsOnly>
 class TextOutput {
  public:
+  // Strings-only mode writes no raw dump: the bytes of a long one are
+  // passed over.
+  static constexpr bool kWritesRawBytes = !kStringsOnly;
+
   explicit TextOutput(ReportLine& line, const TextOptions& options = {})
       : line_(line),
         options_(options),
         close_(LineCloseFor(options.line_end)),
         dump_texts_(DumpCallTexts()) {}
 
-  void BeginRecord(const RecordFrame& frame) {
+  // Inlined into every walk, whatever else the walk grows to hold.
+  [[gnu::always_inline]] void BeginRecord(const RecordFrame& frame) {
     line_.ResetLine();
     char* out = line_.Reserve(17 + 3 * kFrameWordSize + frame.name.size() + 1);
     if (options_.offsets) out = PutOffset(out, frame.offset);
@@ -63,7 +68,8 @@ class TextOutput {
     line_.CommitTo(out);
   }
 
-  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+  [[gnu::always_inline]] void Number(const ArgDescriptor& descriptor, uint32_t value,
+                                     size_t width) {
     if constexpr (kStringsOnly) return;
     char* out = line_.Reserve(descriptor.label.size() + 11);
     out = PutLabel(out, descriptor.label);
@@ -154,6 +160,45 @@ class TextOutput {
     if constexpr (!kStringsOnly) line_.AppendChar(',');
   }
 
+  // A run too long to be held, told in pieces: each piece's text is kept
+  // for output as soon as it is written, so that the line is never held
+  // whole. The pieces of a dump are a multiple of four bytes but the last,
+  // so their groups of four fall as in one dump.
+  void BeginRaw(const ArgDescriptor& descriptor, uint64_t /*size*/) {
+    if constexpr (kStringsOnly) return;
+    line_.CommitTo(PutLabel(line_.Reserve(descriptor.label.size() + 1), descriptor.label));
+  }
+  void RawPiece(std::span<const uint8_t> bytes) {
+    if constexpr (kStringsOnly) return;
+    PutRawText(line_.Extend(RawTextSize(bytes.size())), bytes.data(), bytes.size());
+    KeepPart();
+  }
+  void EndRaw() {}
+  void BeginString() {
+    line_.AppendText("{\"");
+    line_.string_seen = true;
+    backslash_held_ = false;
+  }
+  void StringPiece(std::string_view text) {
+    char* out = line_.Reserve(VerboseStringMaxSize(text.size()) + 2);
+    if (options_.verbose) {
+      out = PutVerboseStringPiece(out, text, backslash_held_);
+    } else if (options_.escape_controls) {
+      out = PutEscapedText(out, text);
+    } else {
+      out = PutText(out, text);
+    }
+    line_.CommitTo(out);
+    KeepPart();
+  }
+  void EndString() {
+    char* out = line_.Reserve(4);
+    if (options_.verbose) out = PutHeldBackslash(out, backslash_held_);
+    *out++ = '"';
+    *out++ = '}';
+    line_.CommitTo(out);
+  }
+
   bool EndRecord() {
     if (kStringsOnly && !line_.string_seen) {
       line_.ResetLine();
@@ -162,10 +207,25 @@ class TextOutput {
     char* out = line_.Reserve(4);
     std::memcpy(out, close_.text, 4);
     line_.CommitTo(out + close_.size);
+    part_kept_ = false;
     return line_.KeepLine();
   }
 
-  void DropRecord() { line_.ResetLine(); }
+  // A record of which a part was kept for output already (a run told in
+  // pieces, from a log that cannot tell its size) is ended where it
+  // stopped, so that the report ends on a whole line.
+  void DropRecord() {
+    cut_record_shown_in_part_ = part_kept_;
+    if (part_kept_) {
+      char* out = line_.Reserve(4);
+      std::memcpy(out, close_.text + 2, 2);
+      line_.CommitTo(out + close_.size - 2);
+      line_.KeepLine();
+      part_kept_ = false;
+    }
+    line_.ResetLine();
+  }
+  bool CutRecordShownInPart() const { return cut_record_shown_in_part_; }
 
   bool Finish() {
     line_.ResetLine();
@@ -195,6 +255,11 @@ class TextOutput {
   bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
  private:
+  void KeepPart() {
+    line_.KeepPart();
+    part_kept_ = true;
+  }
+
   // At least eight digits, then a blank; needs room for 17 characters.
   static char* PutOffset(char* out, uint64_t offset) {
     if (offset >> 32 != 0) {
@@ -237,7 +302,7 @@ class TextOutput {
   }
 
   // "label=", or nothing for an empty label.
-  static char* PutLabel(char* out, std::string_view label) {
+  [[gnu::always_inline]] static char* PutLabel(char* out, std::string_view label) {
     if (label.empty()) return out;
     out = PutText(out, label);
     *out++ = '=';
@@ -254,6 +319,13 @@ class TextOutput {
   char* run_out_ = nullptr;
   // Name texts met earlier in the log.
   NameTextCache names_;
+  // Part of the record's line was kept for output (KeepPart).
+  bool part_kept_ = false;
+  // The last record dropped was dropped after a part of its line was kept.
+  bool cut_record_shown_in_part_ = false;
+  // A string told in pieces ended its last piece with a backslash, whose
+  // verbose form is not yet written.
+  bool backslash_held_ = false;
 };
 
 static_assert(RecordOutput<TextOutput<false>> && RawDumpOutput<TextOutput<false>>);

@@ -50,6 +50,30 @@ char* PutVerboseString(char* out, std::string_view bytes) {
   return out;
 }
 
+char* PutVerboseStringPiece(char* out, std::string_view bytes, bool& backslash_held) {
+  if (bytes.empty()) return out;
+  if (backslash_held) {
+    *out++ = '\\';
+    if (BackslashMustDoubleBefore(static_cast<uint8_t>(bytes.front()))) *out++ = '\\';
+    backslash_held = false;
+  }
+  // A backslash before a held one is doubled as before another backslash,
+  // and as a last byte: the same either way.
+  if (bytes.back() == '\\') {
+    backslash_held = true;
+    bytes.remove_suffix(1);
+  }
+  return PutVerboseString(out, bytes);
+}
+
+char* PutHeldBackslash(char* out, bool& backslash_held) {
+  if (!backslash_held) return out;
+  backslash_held = false;
+  *out++ = '\\';
+  *out++ = '\\';
+  return out;
+}
+
 std::string EscapeVerboseString(std::string_view bytes) {
   std::string written(VerboseStringMaxSize(bytes.size()), '\0');
   written.resize(static_cast<size_t>(PutVerboseString(written.data(), bytes) - written.data()));

@@ -22,6 +22,16 @@ constexpr size_t VerboseStringMaxSize(size_t count) { return 4 * count; }
 // VerboseStringMaxSize(bytes.size()) characters. Gives the end.
 char* PutVerboseString(char* out, std::string_view bytes);
 
+// PutVerboseString over a string written in pieces: a backslash at the end
+// of a piece is held back in `backslash_held`, as its form depends on the
+// byte after it, and written with the next piece, or by
+// PutHeldBackslash at the end of the string. Needs room for
+// VerboseStringMaxSize(bytes.size()) + 2 characters.
+char* PutVerboseStringPiece(char* out, std::string_view bytes, bool& backslash_held);
+// Writes a backslash held back at the end of the string (doubled, as a last
+// byte is), if any.
+char* PutHeldBackslash(char* out, bool& backslash_held);
+
 // The written form of `bytes`, without quotes.
 std::string EscapeVerboseString(std::string_view bytes);
 
