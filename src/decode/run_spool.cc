@@ -16,7 +16,7 @@ bool RunSpool::Fail() {
 bool RunSpool::Write(const uint8_t* bytes, size_t count) {
   if (error_ != 0) return false;
   errno = 0;
-  if (file_ == nullptr && (file_ = std::tmpfile()) == nullptr) return Fail();
+  if (file_ == nullptr && (file_ = OpenSpoolFile()) == nullptr) return Fail();
   if (count > 0 && std::fwrite(bytes, 1, count, file_) != count) return Fail();
   return true;
 }

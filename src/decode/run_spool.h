@@ -8,6 +8,13 @@
 
 namespace callsift {
 
+// A new temporary file, open for writing and reading back, removed when it
+// is closed; null with errno set when none could be made. One
+// implementation per host (host/host_io_posix.cc, host/host_io_windows.cc):
+// the C library's tmpfile() on Windows makes its file in the root of the
+// current drive, where a user commonly may not write.
+std::FILE* OpenSpoolFile();
+
 class RunSpool {
  public:
   RunSpool() = default;

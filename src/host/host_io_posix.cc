@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "decode/run_spool.h"
 #include "host/host_io.h"
 
 namespace callsift {
@@ -619,5 +620,7 @@ void SetInterruptText(std::string_view text) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   interrupt_armed = size > 0 ? 1 : 0;
 }
+
+std::FILE* OpenSpoolFile() { return std::tmpfile(); }
 
 }  // namespace callsift

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "decode/run_spool.h"
 #include "host/host_io.h"
 #include "host/utf8_text.h"
 
@@ -563,6 +564,20 @@ void SetInterruptText(std::string_view text) {
   std::copy_n(text.data(), size, interrupt_text);
   interrupt_text_size.store(size);
   interrupt_armed.store(size > 0);
+}
+
+std::FILE* OpenSpoolFile() {
+  // A file of its own in the user's temporary folder, deleted on close.
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  wchar_t path[MAX_PATH];
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"csl", 0, path) == 0) {
+    errno = EACCES;
+    return nullptr;
+  }
+  std::FILE* file = _wfopen(path, L"w+bTD");
+  if (file == nullptr) DeleteFileW(path);
+  return file;
 }
 
 }  // namespace callsift
