@@ -128,10 +128,11 @@ void OpenClosedStandardStreams();
 // (callsift is then killed by that signal), Ctrl-C and Ctrl-Break at a
 // Windows console. At most 64 bytes; empty writes nothing. The first call
 // takes the interrupts over, except one that callsift was started to ignore.
-// On POSIX systems an interrupt then waits for the writes of the standard
-// streams and of output files under way, and a write that it catches in
-// the middle of a line writes the rest of that line, so that the output ends
-// on a whole line; a second interrupt does not wait.
+// An interrupt then waits for the writes of the standard streams and of
+// output files under way, and a write that it catches in the middle of a
+// line writes the rest of that line, so that the output ends on a whole
+// line; a second interrupt does not wait (nor, on Windows, a reader that
+// takes nothing for two seconds).
 void SetInterruptText(std::string_view text);
 
 // The line end of a text report on this host.

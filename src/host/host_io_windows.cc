@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -314,6 +315,30 @@ int ErrnoOfWriteError(DWORD error) {
   }
 }
 
+// An interrupt waits for the writes under way, so that the output ends
+// where a write of whole lines ends, not in the middle of one.
+std::atomic<bool> interrupt_waiting{false};
+std::atomic<int> writes_under_way{0};
+
+// Counts one write under way for as long as it lives.
+class WriteUnderWay {
+ public:
+  WriteUnderWay() { writes_under_way.fetch_add(1); }
+  ~WriteUnderWay() { writes_under_way.fetch_sub(1); }
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+};
+
+// What is left to write of `size` bytes at `data` once an interrupt is
+// waiting: the rest of the line that the bytes before them began, nothing
+// at the start of a line.
+size_t RestOfLine(const char* data, size_t size, bool at_line_start) {
+  if (at_line_start) return 0;
+  const void* line_end = std::memchr(data, '\n', size);
+  return line_end == nullptr ? size
+                             : static_cast<size_t>(static_cast<const char*>(line_end) - data) + 1;
+}
+
 // Writes bytes to standard output or standard error as they are, straight
 // to the handle, so that no runtime text mode comes between. A console is the
 // exception: it shows text, so the UTF-8 goes to it as UTF-16, which leaves
@@ -329,9 +354,17 @@ class StandardSink : public OutputSink {
   }
   StandardSink(const StandardSink&) = delete;
   StandardSink& operator=(const StandardSink&) = delete;
+  // Every write starts at the start of a line, or goes on with the line
+  // that the last one left open. Once an interrupt is waiting, only the rest
+  // of that line is written.
   bool Write(const char* data, size_t size) override {
     if (error_ != 0) return false;
-    return console_ ? WriteConsoleText(data, size) : WriteBytes(data, size);
+    const WriteUnderWay under_way;
+    if (interrupt_waiting.load()) size = RestOfLine(data, size, at_line_start_);
+    if (size == 0) return true;
+    const bool written = console_ ? WriteConsoleText(data, size) : WriteBytes(data, size);
+    if (written) at_line_start_ = data[size - 1] == '\n';
+    return written;
   }
   int error() const override { return error_; }
 
@@ -395,6 +428,7 @@ class StandardSink : public OutputSink {
   bool owned_ = false;
   std::string pending_;
   int error_ = 0;
+  bool at_line_start_ = true;
 };
 
 // The text an interrupt writes; the handler reads it only while `armed` is
@@ -407,6 +441,11 @@ std::atomic<bool> interrupt_armed{false};
 // the text and hands the event on, to the handler that ends the program.
 BOOL WINAPI OnConsoleInterrupt(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // The writes under way end their lines first; a second interrupt, or a
+  // reader that takes nothing for two seconds, does not wait.
+  if (!interrupt_waiting.exchange(true)) {
+    for (int waited = 0; waited < 2000 && writes_under_way.load() > 0; waited += 10) ::Sleep(10);
+  }
   if (interrupt_armed.load()) {
     const std::string_view text(interrupt_text, interrupt_text_size.load());
     const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
