@@ -20,6 +20,7 @@
 
 #include "decode/run_spool.h"
 #include "host/host_io.h"
+#include "host/rest_of_line.h"
 
 namespace callsift {
 
@@ -409,16 +410,6 @@ class WriteUnderWay {
   WriteUnderWay(const WriteUnderWay&) = delete;
   WriteUnderWay& operator=(const WriteUnderWay&) = delete;
 };
-
-// What is left to write of `size` bytes at `data` once an interrupt is
-// waiting: the rest of the line that the bytes before them began, nothing
-// at the start of a line.
-size_t RestOfLine(const char* data, size_t size, bool at_line_start) {
-  if (at_line_start) return 0;
-  const void* line_end = std::memchr(data, '\n', size);
-  return line_end == nullptr ? size
-                             : static_cast<size_t>(static_cast<const char*>(line_end) - data) + 1;
-}
 
 // Writes to an open file descriptor, retrying short writes. A sink for the
 // report lets an interrupt end a write that waits for the reader.
