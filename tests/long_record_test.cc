@@ -83,10 +83,10 @@ namespace {
 // Under the sanitizers the programs' memory is the sanitizers' as much as
 // their own, and a gibibyte takes minutes: the long runs there are shorter,
 // still far past the longest held, and the bound on memory is not checked.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;

@@ -29,20 +29,35 @@ namespace {
 static_assert(sizeof(off_t) >= 8, "logs over 4 GiB need 64-bit file offsets");
 
 // Set by the handler of SIGINT and SIGTERM once CatchInterrupts has run.
-volatile std::sig_atomic_t interrupt_requested = 0;
+std::atomic<int> interrupt_requested{0};
 
 // The thread in a write to the report, if any: a signal taken by another
 // thread is passed on to it once, so that a write that waits for the
 // report's reader ends too.
 std::atomic<bool> report_write_waiting{false};
 std::atomic<pthread_t> report_writer{};
-volatile std::sig_atomic_t interrupt_passed_on = 0;
+std::atomic<int> interrupt_passed_on{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Keeps errno as the code that the signal interrupted left it.
+class KeptErrno {
+ public:
+  KeptErrno() : errno_(errno) {}
+  ~KeptErrno() { errno = errno_; }
+  KeptErrno(const KeptErrno&) = delete;
+  KeptErrno& operator=(const KeptErrno&) = delete;
+
+ private:
+  int errno_;
+};
 
 extern "C" void NoteInterrupt(int signal_number) {
+  const KeptErrno kept;
   interrupt_requested = 1;
-  if (report_write_waiting.load() && interrupt_passed_on == 0) {
-    interrupt_passed_on = 1;
+  int not_passed_on = 0;
+  if (report_write_waiting.load() &&
+      interrupt_passed_on.compare_exchange_strong(not_passed_on, 1)) {
     ::pthread_kill(report_writer.load(), signal_number);
   }
 }
@@ -377,17 +392,19 @@ void EndByInterrupt(int signal_number) {
 // Ends callsift at once, or once the writes under way are done. A second
 // interrupt does not wait.
 extern "C" void OnInterrupt(int signal_number) {
+  const KeptErrno kept;
   // The signal passed on below only ends the report's write that waits.
-  if (interrupt_passed_on == 1 && ::pthread_equal(::pthread_self(), report_writer.load())) {
-    interrupt_passed_on = 2;
+  int passed_on = 1;
+  if (::pthread_equal(::pthread_self(), report_writer.load()) &&
+      interrupt_passed_on.compare_exchange_strong(passed_on, 2)) {
     return;
   }
   if (interrupt_waiting.exchange(signal_number) == 0 && writes_under_way.load() > 0) {
     // A write to the report that waits for its reader, in another thread,
     // is ended too: the writes under way then end within moments.
-    if (report_write_waiting.load() && interrupt_passed_on == 0 &&
-        !::pthread_equal(::pthread_self(), report_writer.load())) {
-      interrupt_passed_on = 1;
+    int not_passed_on = 0;
+    if (report_write_waiting.load() && !::pthread_equal(::pthread_self(), report_writer.load()) &&
+        interrupt_passed_on.compare_exchange_strong(not_passed_on, 1)) {
       ::pthread_kill(report_writer.load(), signal_number);
     }
     return;
