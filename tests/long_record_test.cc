@@ -380,6 +380,20 @@ Expected ExtendedOutput(const std::string& one, const std::string& two, uint64_t
   return expected;
 }
 
+// Changes the count of bytes read in a summary, text or JSON, from `from`
+// to `to`: a summary of a log that differs only in a run's length. Gives
+// false when the summary has no such count.
+bool SetBytesRead(std::string& summary, bool json, uint64_t from, uint64_t to) {
+  const auto count = [json](uint64_t bytes) {
+    return json ? "\"bytes_read\":" + std::to_string(bytes) : GroupedNumber(bytes) + " bytes read";
+  };
+  const std::string old_count = count(from);
+  const size_t at = summary.find(old_count);
+  if (at == std::string::npos) return false;
+  summary.replace(at, old_count.size(), count(to));
+  return true;
+}
+
 // Runs `exe` on `args`, with `piped` through standard input when given,
 // and checks its status, its output and the peak of its memory.
 void ExpectRun(const char* exe, const std::vector<std::string>& args, const Plan* piped,
@@ -470,13 +484,8 @@ TEST(LongRecordTest, SummaryOfALongPayloadFromAFileAndAPipe) {
     Expected expected;
     expected.head = OutputOf(CALLSIFT_EXE, short_args);
     const bool json = args.size() > 1;
-    const std::string from = json ? "\"bytes_read\":" + std::to_string(SizeOf(short_plan))
-                                  : GroupedNumber(SizeOf(short_plan)) + " bytes read";
-    const std::string to = json ? "\"bytes_read\":" + std::to_string(SizeOf(long_plan))
-                                : GroupedNumber(SizeOf(long_plan)) + " bytes read";
-    const size_t at = expected.head.find(from);
-    ASSERT_NE(at, std::string::npos) << expected.head;
-    expected.head.replace(at, from.size(), to);
+    ASSERT_TRUE(SetBytesRead(expected.head, json, SizeOf(short_plan), SizeOf(long_plan)))
+        << expected.head;
     ExpectFileAndPipe(CALLSIFT_EXE, args, long_log, long_plan, expected);
   }
 }
@@ -540,13 +549,8 @@ TEST(LongRecordTest, SummaryCountsLongStringsAsItCountsHeldOnes) {
     EXPECT_NE(expected.head.find(json ? "\"strings_not_listed\":2" : "2 more distinct strings (3"),
               std::string::npos)
         << expected.head;
-    const std::string from = json ? "\"bytes_read\":" + std::to_string(SizeOf(held_plan))
-                                  : GroupedNumber(SizeOf(held_plan)) + " bytes read";
-    const std::string to = json ? "\"bytes_read\":" + std::to_string(SizeOf(long_plan))
-                                : GroupedNumber(SizeOf(long_plan)) + " bytes read";
-    const size_t at = expected.head.find(from);
-    ASSERT_NE(at, std::string::npos) << expected.head;
-    expected.head.replace(at, from.size(), to);
+    ASSERT_TRUE(SetBytesRead(expected.head, json, SizeOf(held_plan), SizeOf(long_plan)))
+        << expected.head;
     ExpectFileAndPipe(CALLSIFT_EXE, args, long_log, long_plan, expected);
   }
 }
