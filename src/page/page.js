@@ -1,0 +1,2 @@
+"use strict";
+document.documentElement.dataset.state = "ready";
