@@ -76,7 +76,7 @@ class Browser:
         """The console's messages since the last call: [{level, message, source}]."""
         return self.driver.get_log("browser")
 
-    def open(self, path, timeout=180):
+    def open(self, path, timeout=60):
         """Opens the page at `path` and waits until it is ready.
 
         Returns the milliseconds from the start of the navigation to the first

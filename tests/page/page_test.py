@@ -32,7 +32,8 @@ WORK = None  # the temporary folder
 
 # The elements of the call list's rows; the list is virtualised, so a page of
 # any size holds only the rows on screen and a few more.
-ROW_SELECTOR = "#calls-list .row"
+ROW_SELECTOR = "#rows .row"
+LIST_SCROLL = "#rows-scroll"
 MOST_ROWS = 300
 
 # Any of the hostile log's strings, put into the document as markup, would
@@ -167,9 +168,9 @@ def expected_count(log, filter_text):
 class PageTest(unittest.TestCase):
     maxDiff = 4000
 
-    def open(self, page):
+    def open(self, page, timeout=60):
         try:
-            BROWSER.open(page)
+            BROWSER.open(page, timeout)
         except page_browser.PageError as error:
             self.fail(str(error))
 
@@ -356,7 +357,6 @@ class HostileStringsTest(PageTest):
             if found:
                 paths.append(found.group(1))
         self.assertEqual(len(paths), 9)
-        self.assertEqual([row["path"] for row in self.report("files()")], paths)
         texts = BROWSER.script(
             "const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
             "const texts = [];"
@@ -367,6 +367,7 @@ class HostileStringsTest(PageTest):
         for path in paths:
             self.assertIn(path, texts)
         self.assert_lines(lines, "the hostile log")
+        self.assertEqual([row["path"] for row in self.report("files()")], paths)
 
 
 class MillionRecordsTest(PageTest):
@@ -374,7 +375,7 @@ class MillionRecordsTest(PageTest):
         log = LOGS.million()
         records = LOGS.records_of(log)
         self.assertGreater(records, 1_000_000)
-        self.open(page_of(log))
+        self.open(page_of(log), timeout=300)
         self.assertEqual(self.severe_console_messages(), [])
         self.assertEqual(self.report("recordCount"), 1_000_000)
         self.assertEqual(self.report("logRecords"), records)
@@ -397,10 +398,15 @@ class MillionRecordsTest(PageTest):
         self.assertLessEqual(rows(), MOST_ROWS)
         # Still a few after the list is scrolled to its end, and filtered.
         BROWSER.script(
-            "const list = document.querySelector(arguments[0]).parentElement.closest('[id]');"
-            "list.scrollTop = list.scrollHeight;", ROW_SELECTOR)
+            "const list = document.querySelector(arguments[0]);"
+            "list.scrollTop = list.scrollHeight;", LIST_SCROLL)
         BROWSER.async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));")
         self.assertLessEqual(rows(), MOST_ROWS)
+        shown = BROWSER.script(
+            "return [...document.querySelectorAll(arguments[0])].map(row => row.textContent);",
+            ROW_SELECTOR)
+        self.assertTrue(any(wanted[999_999] in row for row in shown),
+                        "the list scrolled to its end does not show the last record")
         self.assertGreater(self.set_filter("%file"), 0)
         self.assertLessEqual(rows(), MOST_ROWS)
 
