@@ -206,10 +206,11 @@ compare_pages() {  # compare_pages LABEL: linux.html and win.html in $work
     >"$work/pages.out" 2>&1 || fail "$1: $(cat "$work/pages.out")"
 }
 "$linux/bench/bench_log" prototype 1M "$work/prototype.calllog" >/dev/null
+# The same command line for both (the page shows its options).
 for log in demo.calllog mixed.calllog prototype.calllog raw-heavy.calllog; do
-  rm -f "$work/linux.html" "$work/win.html"
-  (cd "$work" && "$linux/callsift" -q -f html -o linux.html "$log") &&
-    (cd "$work" && "$wine" "$win/callsift.exe" -q -f html -o win.html "$log") &&
+  rm -f "$work/page.html" "$work/linux.html" "$work/win.html"
+  (cd "$work" && "$linux/callsift" -q -f html -o page.html "$log" && mv page.html linux.html) &&
+    (cd "$work" && "$wine" "$win/callsift.exe" -q -f html -o page.html "$log" && mv page.html win.html) &&
     compare_pages "callsift -f html -o PAGE $log" ||
     fail "callsift -f html -o PAGE $log: no page from both programs"
 done
