@@ -196,8 +196,11 @@ class PageTest(unittest.TestCase):
                 self.fail(f"{what}: line({number}) is\n  {got!r}\nnot callsift -v's\n  {want!r}")
 
     def set_filter(self, text):
+        """Applies a filter; returns the records shown, which the page says too."""
         shown = self.report("setFilter(arguments[0])", text)
         self.assertEqual(self.report("shownCount"), shown, f"shownCount after {text!r}")
+        said = BROWSER.script("return document.getElementById('shown-count').textContent;")
+        self.assertRegex(said, rf"(?<![\d,]){shown:,}(?![\d,])", f"the count shown after {text!r}")
         return shown
 
     def severe_console_messages(self):
@@ -286,39 +289,62 @@ def handle_value(value):
     return int(value, 16) if isinstance(value, str) else value
 
 
+# The path a -v line names in its object attributes, in the written form.
+NAMED_PATH = re.compile(
+    r'ObjectName=0x[0-9A-F]{8}\{Length=0x[0-9A-F]+,MaximumLength=0x[0-9A-F]+,'
+    r'Buffer=0x[0-9A-F]{8}\{"(.*)"\}\},Attributes=')
+
+
+def named_paths(lines):
+    """[(record number from 1, call, path)] for each -v line naming a path."""
+    named = []
+    for number, line in enumerate(lines, 1):
+        found = NAMED_PATH.search(line)
+        if found and found.group(1):
+            named.append((number, line.split()[3].split("(")[0], found.group(1)))
+    return named
+
+
 class FilesTest(PageTest):
     def test_sample_files_with_their_inferred_handles(self):
         log = LOGS.sample()
         self.open(page_of(log))
         files = self.report("files()")
-        lines = verbose_lines(log)
+        named = named_paths(verbose_lines(log))
 
-        # Every path named by an open, a create, an attribute query or a
-        # delete, first named first; the handle each open's file was bound to;
-        # the reads, writes and queries made through it.
-        expected = [
-            ("\\Device\\CdRom0", [0xA8], dict(reads=0, readBytes=0, writes=0, writeBytes=0, queries=2)),
-            ("D:\\media\\title.xpr", [0xAC],
-             dict(reads=2, readBytes=0x10000, writes=0, writeBytes=0, queries=1)),
-            ("U:\\", [], dict(reads=0, readBytes=0, writes=0, writeBytes=0, queries=0)),
-            ("U:\\settings.dat", [0xB0], dict(reads=0, readBytes=0, writes=1, writeBytes=0x100, queries=0)),
-            ("U:\\backup.dat", [], dict(reads=0, readBytes=0, writes=0, writeBytes=0, queries=0)),
-        ]
-        self.assertEqual([row["path"] for row in files], [path for path, _, _ in expected])
-        for row, (path, handles, counts) in zip(files, expected):
-            with self.subTest(path):
-                inferred = row["inferred"]
-                self.assertEqual([handle_value(h) for h in inferred["handles"]], handles)
-                self.assertEqual({k: inferred[k] for k in counts}, counts)
-                # The records that name the path, as -v shows them: their
-                # numbers (from 1) and calls.
-                naming = [(number, line.split()[3].split("(")[0])
-                          for number, line in enumerate(lines, 1) if f'{{"{path}"}}' in line]
+        # One row per path that an open, a create, an attribute query or a
+        # delete names, first named first, with the records and calls that
+        # name it.
+        paths = list(dict.fromkeys(path for _, _, path in named))
+        self.assertEqual(len(paths), 5)
+        self.assertEqual([row["path"] for row in files], paths)
+        for row in files:
+            with self.subTest(row["path"]):
+                naming = [(number, call) for number, call, path in named if path == row["path"]]
                 self.assertEqual((row["first"], row["last"]), (naming[0][0], naming[-1][0]))
                 calls = {}
                 for _, call in naming:
                     calls[call] = calls.get(call, 0) + 1
                 self.assertEqual(row["calls"], calls)
+
+        # The handle each open's file was bound to, and the reads, writes and
+        # queries made through it; a path opened and never used has none.
+        through = {
+            "\\Device\\CdRom0": ([0xA8], dict(reads=0, readBytes=0, writes=0, writeBytes=0, queries=2)),
+            "D:\\media\\title.xpr": ([0xAC], dict(reads=2, readBytes=0x10000, writes=0, writeBytes=0,
+                                                   queries=1)),
+            "U:\\settings.dat": ([0xB0], dict(reads=0, readBytes=0, writes=1, writeBytes=0x100, queries=0)),
+        }
+        unused = ([], dict(reads=0, readBytes=0, writes=0, writeBytes=0, queries=0))
+        for row in files:
+            with self.subTest(row["path"]):
+                handles, counts = through.get(row["path"], unused)
+                inferred = row["inferred"]
+                self.assertEqual([handle_value(h) for h in inferred["handles"]], handles)
+                self.assertEqual({k: inferred[k] for k in counts}, counts)
+        self.assertLessEqual(through.keys(), set(paths))
+
+        # The names of the access, share and disposition values seen.
         by_path = {row["path"]: row for row in files}
         cdrom = by_path["\\Device\\CdRom0"]
         self.assertEqual(set(cdrom["access"]), {"SYNCHRONIZE", "GENERIC_READ"})
@@ -326,6 +352,7 @@ class FilesTest(PageTest):
         title = by_path["D:\\media\\title.xpr"]
         self.assertEqual(set(title["access"]),
                          {"FILE_READ_ATTRIBUTES", "SYNCHRONIZE", "GENERIC_WRITE", "GENERIC_READ"})
+        self.assertEqual(title["share"], ["FILE_SHARE_READ"])
         self.assertEqual(title["disposition"], ["FILE_OPEN"])
         self.assertEqual(by_path["U:\\settings.dat"]["disposition"], ["FILE_OVERWRITE_IF"])
 
@@ -351,11 +378,7 @@ class HostileStringsTest(PageTest):
         self.assertEqual(made, {"images": 0, "handlers": [], "code": 1, "styles": 1})
         # Their text is in the document as text: the log's name and each path.
         lines = verbose_lines(log)
-        paths = []
-        for line in lines:
-            found = re.search(r'ObjectName=0x[0-9A-F]{8}\{.*?Buffer=0x[0-9A-F]{8}\{"(.*)"\}\},Attributes=', line)
-            if found:
-                paths.append(found.group(1))
+        paths = [path for _, _, path in named_paths(lines)]
         self.assertEqual(len(paths), 9)
         texts = BROWSER.script(
             "const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
