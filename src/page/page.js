@@ -46,7 +46,6 @@
   // ---- the embedded data --------------------------------------------------
 
   function base64Bytes(text) {
-    text = text.replace(/\s+/g, '');
     if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
     const bin = atob(text);
     const out = new Uint8Array(bin.length);
@@ -80,7 +79,6 @@
     lineStart: null, // Uint32Array: start of the line within its chunk's text
     chunkFirst: null, // Uint32Array: first held record of each chunk, then n
     text: [], // per chunk: its lines, one string
-    lower: [], // per chunk: lower-cased text, made when a text term needs it
   };
 
   function chunkOf(i) {
@@ -101,25 +99,18 @@
     return t.slice(start, end);
   }
 
-  function lowerText(c) {
-    let s = data.lower[c];
-    if (s === undefined) {
-      s = data.text[c].toLowerCase();
-      data.lower[c] = s;
-    }
-    return s;
-  }
-
   async function loadRecords(run) {
     const lineEls = document.querySelectorAll('script.callsift-lines');
     const indexEls = document.querySelectorAll('script.callsift-index');
     if (lineEls.length !== indexEls.length) throw new Error('the page has ' + lineEls.length + ' chunks of lines but ' + indexEls.length + ' of index');
-    const jobs = [];
+    const packed = [];
     for (let c = 0; c < lineEls.length; c++) {
-      jobs.push(inflate(base64Bytes(lineEls[c].textContent)));
-      jobs.push(inflate(base64Bytes(indexEls[c].textContent)));
+      packed.push(base64Bytes(lineEls[c].textContent));
+      packed.push(base64Bytes(indexEls[c].textContent));
     }
-    const parts = await Promise.all(jobs);
+    performance.mark('callsift-unpacked');
+    const parts = await Promise.all(packed.map(inflate));
+    performance.mark('callsift-inflated');
     const chunks = lineEls.length;
     const decoder = new TextDecoder('latin1');
     data.chunkFirst = new Uint32Array(chunks + 1);
@@ -194,12 +185,14 @@
   let callByOrdinal = []; // ordinal -> {ordinal, name, classes, count}
   let primaryOf = []; // ordinal -> index in run.classes, or -1
 
+  const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&');
+
   function globRegExp(glob, anchored, flags) {
     let src = '';
     for (const ch of glob) {
       if (ch === '*') src += anchored ? '.*' : '[^\\n]*';
       else if (ch === '?') src += anchored ? '.' : '[^\\n]';
-      else src += ch.replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&');
+      else src += escapeRegExp(ch);
     }
     return new RegExp(anchored ? '^' + src + '$' : src, flags);
   }
@@ -254,40 +247,56 @@
         if (!callItem(item, table)) { calls = false; break; }
       }
       if (calls) terms.push({ negate, calls: table, source: word });
-      else terms.push({ negate, text: body.toLowerCase(), source: word });
+      else terms.push({ negate, text: body, source: word });
     }
     return terms;
   }
 
-  // Marks in `hits` the held records whose line holds the text term.
-  function searchText(pattern, hits) {
-    const stripped = pattern.replace(/^\*+/, '').replace(/\*+$/, '');
-    if (stripped === '') { hits.fill(1); return; }
-    const glob = /[*?]/.test(stripped);
-    const re = glob ? globRegExp(stripped, false, 'g') : null;
+  // Calls `hit(chunk, position)` for each place in the chunks' text where
+  // `re` (global) matches, at most once a line: after a hit the search goes
+  // on at the next line.
+  function eachLineHit(re, hit) {
     for (let c = 0; c < data.text.length; c++) {
-      const t = lowerText(c);
+      const t = data.text[c];
       const first = data.chunkFirst[c], end = data.chunkFirst[c + 1];
       const starts = data.lineStart;
       let r = first;
-      let from = 0;
+      re.lastIndex = 0;
       for (;;) {
-        let at;
-        if (glob) {
-          re.lastIndex = from;
-          const m = re.exec(t);
-          if (m === null) break;
-          at = m.index;
-        } else {
-          at = t.indexOf(stripped, from);
-          if (at < 0) break;
-        }
+        const m = re.exec(t);
+        if (m === null) break;
+        const at = m.index;
         while (r + 1 < end && starts[r + 1] <= at) r++;
-        hits[r] = 1;
+        hit(r);
         if (r + 1 >= end) break;
-        from = starts[r + 1];
+        re.lastIndex = starts[r + 1];
       }
     }
+  }
+
+  // Marks in `hits` the held records whose line holds the text term, case-blind;
+  // `*` and `?` in it are globs within the line.
+  function searchText(pattern, hits) {
+    const stripped = pattern.replace(/^\*+/, '').replace(/\*+$/, '');
+    if (stripped === '') {
+      hits.fill(1);
+      return;
+    }
+    if (!/[*?]/.test(stripped)) {
+      eachLineHit(new RegExp(escapeRegExp(stripped), 'gi'), (r) => { hits[r] = 1; });
+      return;
+    }
+    // A glob: the lines that hold its longest plain piece, then the whole
+    // glob tried on each of those lines alone.
+    const whole = globRegExp(stripped, false, 'i');
+    const pieces = stripped.split(/[*?]+/).sort((x, y) => y.length - x.length);
+    if (pieces[0].length === 0) {
+      for (let i = 0; i < data.n; i++) if (whole.test(line(i))) hits[i] = 1;
+      return;
+    }
+    eachLineHit(new RegExp(escapeRegExp(pieces[0]), 'gi'), (r) => {
+      if (whole.test(line(r))) hits[r] = 1;
+    });
   }
 
   // ---- the state of the call list -----------------------------------------
@@ -343,13 +352,19 @@
     state.shown = shown.subarray(0, k);
   }
 
-  function foldKey(i) {
-    const s = line(i);
-    let p = 0;
-    for (let w = 0; w < 3 && p >= 0; w++) p = s.indexOf(' ', p) + 1 || -1;
-    return p > 0 ? s.slice(p) : s;
+  // Where the text after a line's three header words starts.
+  function bodyStart(t, start) {
+    let p = start;
+    for (let w = 0; w < 3; w++) {
+      const sp = t.indexOf(' ', p);
+      if (sp < 0) return start;
+      p = sp + 1;
+    }
+    return p;
   }
 
+  // Folding: consecutive shown records whose lines are the same after the
+  // three header words make one row.
   function computeRows() {
     const shown = state.shown;
     if (!state.fold) {
@@ -360,20 +375,29 @@
     }
     const rows = new Uint32Array(shown.length);
     const counts = new Uint32Array(shown.length);
-    let k = 0, prevKey = null, prevOrd = -1;
+    let k = 0, prevOrd = -1, prevText = '', prevFrom = 0, prevLen = -1;
     for (let p = 0; p < shown.length; p++) {
       const i = shown[p];
       const ord = data.ordinal[i];
-      const key = foldKey(i);
-      if (k > 0 && ord === prevOrd && key === prevKey) {
+      const c = chunkOf(i);
+      const t = data.text[c];
+      const start = data.lineStart[i];
+      const end = i + 1 < data.chunkFirst[c + 1] ? data.lineStart[i + 1] - 1 : t.length - 1;
+      const from = bodyStart(t, start);
+      const len = end - from;
+      const same = k > 0 && ord === prevOrd && len === prevLen && data.whole[i] === 0 &&
+        (t === prevText ? t.startsWith(t.slice(prevFrom, prevFrom + len), from) : t.slice(from, end) === prevText.slice(prevFrom, prevFrom + len));
+      if (same) {
         counts[k - 1]++;
       } else {
         rows[k] = p;
         counts[k] = 1;
         k++;
       }
-      prevKey = key;
       prevOrd = ord;
+      prevText = t;
+      prevFrom = from;
+      prevLen = data.whole[i] === 0 ? len : -1;
     }
     state.rows = rows.subarray(0, k);
     state.rowCount = counts.subarray(0, k);
@@ -1144,6 +1168,7 @@
   // ---- start --------------------------------------------------------------
 
   async function start() {
+    performance.mark('callsift-start');
     if (typeof DecompressionStream !== 'function') throw new Error('this browser has no DecompressionStream; open the page in a current browser');
     const runEl = $('callsift-run');
     if (!runEl) throw new Error('the page holds no run data');
@@ -1161,6 +1186,7 @@
     }
     primaryOf = callByOrdinal.map((c) => (c ? run.classes.indexOf(c.classes[0]) : -1));
     await loadRecords(run);
+    performance.mark('callsift-indexed');
     renderHeader();
     list.init();
     strip.init();
@@ -1176,15 +1202,8 @@
     refreshList(-1);
     strip.draw();
     publish();
+    performance.mark('callsift-ready');
     root.setAttribute('data-state', 'ready');
-    // Lower-case the text while the page is idle, so the first text filter is quick.
-    let c = 0;
-    const warm = () => {
-      const t0 = performance.now();
-      while (c < data.text.length && performance.now() - t0 < 12) lowerText(c++);
-      if (c < data.text.length) setTimeout(warm, 20);
-    };
-    setTimeout(warm, 50);
   }
 
   start().catch((err) => fail(err && err.message ? err.message : String(err)));
