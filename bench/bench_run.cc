@@ -220,6 +220,7 @@ enum class Out {
   kNull,     // /dev/null
   kNewFile,  // a new file in the scratch folder, made for the run and removed after it
   kPipe,     // through a pipe into `cat`, whose output goes to /dev/null
+  kGzip,     // through a pipe into `gzip -1`, whose output goes to /dev/null
 };
 
 struct Program {
@@ -253,6 +254,8 @@ Measure RunProgram(const Program& program, const std::string& scratch, uint64_t 
       return RunOnce(program.argv);
     case Out::kPipe:
       return RunOnce(program.argv, -1, {"cat"});
+    case Out::kGzip:
+      return RunOnce(program.argv, -1, {"gzip", "-1"});
     case Out::kNewFile:
       break;
   }
@@ -338,6 +341,18 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
                         true,
                         Out::kNull,
                         {}});
+  }
+  // The page, every record in its call list, against the same text
+  // compressed on one core.
+  const bool page = profile == BenchProfile::kMixed && HaveProgram("gzip");
+  if (page) {
+    programs.push_back({"callsift -f html",
+                        {options.callsift, "-f", "html", "--html-records=0", log->path},
+                        false,
+                        Out::kNull,
+                        {}});
+    programs.push_back(
+        {"callsift -v | gzip -1", {options.callsift, "-v", log->path}, false, Out::kGzip, {}});
   }
   bool ok = true;
   for (int run = 0; run < options.runs && ok; ++run) {
@@ -447,6 +462,18 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
           static_cast<double>(std::max(text->PeakKib(), json_lines->PeakKib())) * 1024;
       std::printf("-v peak memory         %6.2f MB (must meet <= 16 MB: %s)\n", verbose_peak / 1e6,
                   Verdict(verbose_peak <= kPeakLimitBytes));
+    }
+  }
+  if (page) {
+    const Program* html = find("callsift -f html");
+    const Program* gzip = find("callsift -v | gzip -1");
+    if (html && gzip) {
+      const double page_ratio = ratio(*html, *gzip);
+      std::printf("page/-v|gzip -1        %6.2f   (must meet <= 1.2: %s)\n", page_ratio,
+                  Verdict(page_ratio <= 1.2));
+      const double page_peak = static_cast<double>(html->PeakKib()) * 1024;
+      std::printf("page peak memory       %6.2f MB (must meet <= 64 MB: %s)\n", page_peak / 1e6,
+                  Verdict(page_peak <= 64e6));
     }
   }
   const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;

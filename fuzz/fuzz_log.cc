@@ -12,7 +12,9 @@
 // walked alike, and write every string in a form that reads back to its
 // bytes. A call list that shows every other call narrows the classic and the
 // verbose report, handed over whole or walked, to just those calls' lines of
-// the full report.
+// the full report. The page of every input holds the -v report's lines,
+// compressed, and an index entry for each.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +44,7 @@
 #include "output/summary_text.h"
 #include "output/text_output.h"
 #include "output/verbose_string.h"
+#include "page_reader.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
@@ -370,6 +373,52 @@ void CheckVerbose(std::span<const uint8_t> bytes) {
   if (next != collector.strings.size()) std::abort();
 }
 
+#ifdef CALLSIFT_HAVE_ZLIB
+// The page of the log: its lines' chunks inflate to the -v report, line
+// for line (a line cut past 64 KiB to its start), its index holds one entry
+// a line with records in order, and nothing of the log ends an element
+// early: every element the page opens is closed by its own tag.
+void CheckPage(std::span<const uint8_t> bytes) {
+  ReportSettings settings;
+  settings.text.verbose = true;
+  MemorySource text_source(bytes);
+  LogReader text_log(text_source, 17);
+  StringSink verbose;
+  RunReport(text_log, verbose, settings);
+  settings.kind = OutputKind::kHtml;
+  settings.page.list_records = 0;
+  MemorySource page_source(bytes);
+  LogReader page_log(page_source, 29);
+  StringSink page;
+  RunReport(page_log, page, settings);
+  const PageData data = ReadPageData(page.text);
+  if (!data.whole) std::abort();
+  const std::string& lines = data.lines;
+  std::string expected;
+  for (size_t at = 0; at < verbose.text.size();) {
+    const size_t end = verbose.text.find('\n', at);
+    if (end == std::string::npos) std::abort();
+    expected.append(verbose.text, at, std::min<size_t>(end - at, 64 << 10));
+    expected.push_back('\n');
+    at = end + 1;
+  }
+  if (lines != expected) std::abort();
+  // Record numbers rise; records do not overlap.
+  uint64_t last_end = 0;
+  for (size_t i = 0; i < data.records.size(); ++i) {
+    const PageIndexEntry& entry = data.records[i];
+    if ((i > 0 && entry.number <= data.records[i - 1].number) || entry.offset < last_end ||
+        entry.length < 16 || entry.length > bytes.size()) {
+      std::abort();
+    }
+    last_end = entry.offset + entry.length;
+  }
+  if (data.records.size() != static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'))) {
+    std::abort();
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace callsift
 
@@ -427,5 +476,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckVerbose(bytes);
   CheckListedCalls(bytes, normal);
+#ifdef CALLSIFT_HAVE_ZLIB
+  CheckPage(bytes);
+#endif
   return 0;
 }

@@ -23,6 +23,13 @@ namespace callsift {
 
 namespace record_walk_detail {
 
+// Tells an output that wants it where the record just walked ends in the
+// log, its side blocks read: RecordEndsAt(offset), before EndRecord().
+template <typename Output>
+[[gnu::always_inline]] inline void TellRecordEnd(Output& out, uint64_t offset) {
+  if constexpr (requires { out.RecordEndsAt(offset); }) out.RecordEndsAt(offset);
+}
+
 enum class RecordStatus { kDone, kHidden, kLogEnded, kUnknownOrdinal, kCut, kWriteFailed };
 
 // A record whose payload is too long to be held (long_runs.h), from its
@@ -64,6 +71,7 @@ template <RecordOutput Output>
     return RecordStatus::kCut;
   }
   state.blocks.ReleaseLarge();
+  TellRecordEnd(out, state.log.offset());
   return out.EndRecord() ? RecordStatus::kDone : RecordStatus::kWriteFailed;
 }
 
@@ -165,6 +173,7 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
     return RecordStatus::kCut;
   }
   if (shape.reads_side_blocks) state.blocks.ReleaseLarge();
+  TellRecordEnd(out, log.offset());
   return out.EndRecord() ? RecordStatus::kDone : RecordStatus::kWriteFailed;
 }
 

@@ -101,6 +101,7 @@ bool ReportGoesToAFile(std::optional<StreamTarget> target) {
 // and a terminal shows no more than its reader reads. A summary is written
 // once, at the end.
 bool WritesOnAThread(OutputKind kind, std::optional<StreamTarget> target) {
+  // The page's chunks are compressed and written on a thread of their own.
   if (kind != OutputKind::kText && kind != OutputKind::kJson) return false;
   return target == StreamTarget::kFile || target == StreamTarget::kOther;
 }
@@ -110,6 +111,8 @@ ReportSettings SettingsOf(const RunOptions& options) {
   if (options.summary) {
     settings.kind =
         options.format == ReportFormat::kJson ? OutputKind::kSummaryJson : OutputKind::kSummaryText;
+  } else if (options.format == ReportFormat::kHtml) {
+    settings.kind = OutputKind::kHtml;
   } else {
     settings.kind = options.format == ReportFormat::kJson ? OutputKind::kJson : OutputKind::kText;
   }
@@ -119,6 +122,10 @@ ReportSettings SettingsOf(const RunOptions& options) {
   settings.summary_tables.calls = options.summary_parts != SummaryParts::kStrings;
   settings.summary_tables.strings = options.summary_parts != SummaryParts::kCalls;
   settings.text.verbose = options.verbose;
+  settings.page.log_name =
+      options.log_path == "-" ? std::string("standard input") : options.log_path;
+  settings.page.options = options.options_given;
+  settings.page.list_records = options.html_records;
   return settings;
 }
 
@@ -176,6 +183,14 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     return 1;
   }
   if (!command_line.note.empty() && !options.quiet) WriteMessage(err, command_line.note);
+#ifndef CALLSIFT_HAVE_ZLIB
+  if (options.format == ReportFormat::kHtml) {
+    WriteMessage(err,
+                 "--format=html needs zlib, which this callsift was built without; build it "
+                 "with zlib (Debian package zlib1g-dev)");
+    return 2;
+  }
+#endif
 
   const std::string log_name =
       options.log_path == "-" ? std::string("standard input") : QuotedPath(options.log_path);
@@ -246,6 +261,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   // could drive the terminal itself.
   settings.text.escape_controls = out_target == StreamTarget::kTerminal;
   settings.log_has_size = source.size().has_value();
+  settings.page.log_size = file->size();
   settings.live_line = &live.line;
 
   // A report that goes to a file shows its progress on the terminal of

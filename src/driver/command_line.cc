@@ -49,6 +49,7 @@ enum OptionId : int {
   kOutput = 'o',
   kFollow = 'F',
   kDecompress = 512,
+  kHtmlRecords,
 };
 
 // In the order the help text lists them.
@@ -61,7 +62,9 @@ constexpr OptionInfo kOptions[] = {
      "just the calls that carry strings, and their strings"},
     {"offset", kOffset, "HEX", OptionValue::kRequired,
      "start at this byte offset of the log: 1 to 16\nhexadecimal digits, with or without 0x"},
-    {"format", kFormat, "FORMAT", OptionValue::kRequired, "report as text (the default) or json"},
+    {"format", kFormat, "FORMAT", OptionValue::kRequired,
+     "report as text (the default), json, or html: one\n"
+     "page to open in a browser (implies -v)"},
     {"summary", kSummary, "PART", OptionValue::kLongOnly,
      "summarise the calls instead of reporting each one;\n"
      "PART calls or strings writes that table alone"},
@@ -79,6 +82,8 @@ constexpr OptionInfo kOptions[] = {
      "write the report to FILE instead of standard output"},
     {"follow", kFollow, nullptr, OptionValue::kNone,
      "keep reading a log that is still being written"},
+    {"html-records", kHtmlRecords, "N", OptionValue::kRequired,
+     "the page's call list holds the first N records\n(default 1000000; 0: all of them)"},
     {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
      "auto (the default) reads gzip and zstd logs as the\n"
      "logs they hold; never reads every log as it is"},
@@ -103,6 +108,20 @@ std::string ReadOffsetOption(std::string_view text, int64_t& offset) {
     value = value << 4 | static_cast<uint64_t>(digit);
   }
   offset = static_cast<int64_t>(std::min<uint64_t>(value, INT64_MAX));
+  return {};
+}
+
+// Reads the value of --html-records: a decimal count, 0 for all.
+std::string ReadRecordCount(std::string_view text, uint64_t& count) {
+  const std::string problem =
+      "--html-records needs a number of records (0 for all), not '" + std::string(text) + "'";
+  if (text.empty() || text.size() > 19) return problem;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return problem;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  count = value;
   return {};
 }
 
@@ -199,8 +218,10 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
           options.format = ReportFormat::kText;
         } else if (std::string_view(value) == "json") {
           options.format = ReportFormat::kJson;
+        } else if (std::string_view(value) == "html") {
+          options.format = ReportFormat::kHtml;
         } else {
-          problem = "unknown format '" + std::string(value) + "' (text or json)";
+          problem = "unknown format '" + std::string(value) + "' (text, json or html)";
         }
         break;
       case kSummary:
@@ -239,6 +260,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         break;
       case kFollow:
         options.follow = true;
+        break;
+      case kHtmlRecords:
+        problem = ReadRecordCount(value, options.html_records);
         break;
       case kDecompress:
         if (std::string_view(value) == "auto" || std::string_view(value) == "never") {
@@ -285,6 +309,21 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   }
   if (options.offsets && options.summary) {
     return {RunOptions(), "--offsets is for the text report, not for --summary"};
+  }
+  if (options.format == ReportFormat::kHtml) {
+    if (options.follow) {
+      return {RunOptions(), "--follow is not for --format=html: a page is written once, whole"};
+    }
+    if (options.summary) {
+      return {RunOptions(), "--summary is for text and json; the page holds its own summary"};
+    }
+    if (options.offsets) {
+      return {RunOptions(), "--offsets is for the text report; the page shows every offset"};
+    }
+  }
+  // The page names the options it was made with.
+  for (const char* arg : args.subspan(0, static_cast<size_t>(optind - 1))) {
+    options.options_given.emplace_back(arg);
   }
   return result;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "decode/call_filter.h"
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view kUsageText =
     "Varno's Callsift - Version 2.0\n"
     "Usage: Callsift <filename> [offset (in Hex)] [/STRINGS][>Siftlog.txt]\n";
 
-enum class ReportFormat { kText, kJson };
+enum class ReportFormat { kText, kJson, kHtml };
 
 // Which tables a summary holds.
 enum class SummaryParts { kBoth, kCalls, kStrings };
@@ -44,6 +45,10 @@ struct RunOptions {
   bool follow = false;      // keep reading a log that is still being written
   std::string output_path;  // the report goes here; empty for standard output
   bool verbose = false;     // every call decoded by its prototype
+  // The page: the records its call list holds at most (0 for all), and the
+  // options given, as the page names them.
+  uint64_t html_records = 1000000;
+  std::vector<std::string> options_given;
 };
 
 struct CommandLine {

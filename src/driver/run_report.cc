@@ -1,5 +1,6 @@
 #include "driver/run_report.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -99,6 +100,31 @@ void RunSummary(LogReader& first, OutputSink& out, const ReportSettings& setting
   if (!written) end.loop.end = LoopEnd::kWriteError;
 }
 
+// The page: its start, the records' chunks as they are read, and its end
+// once the run's end is known.
+template <bool kStringsOnly>
+void RunPage(LogReader& first, OutputSink& out, const ReportSettings& settings, LoopOptions options,
+             RunEnd& end) {
+  uint64_t records_read = 0;
+  if (options.records_so_far == nullptr) options.records_so_far = &records_read;
+  // The totals hold the activity buckets: too large for the stack.
+  auto totals = std::make_unique<PageTotals>();
+  if (!WritePageStart(out)) {
+    end.loop.end = LoopEnd::kWriteError;
+    return;
+  }
+  LoopResult result;
+  {
+    HtmlOutput<kStringsOnly> page(out, settings.page, *totals, *options.records_so_far);
+    LogReader* log = &first;
+    std::optional<uint64_t> waited_at;
+    result = RunLoops(log, page, settings, options, end, waited_at);
+    NoteEnd(*log, result, settings, end, waited_at);
+  }
+  if (end.loop.end == LoopEnd::kReadError || end.loop.end == LoopEnd::kWriteError) return;
+  if (!WritePageEnd(out, settings.page, *totals, end)) end.loop.end = LoopEnd::kWriteError;
+}
+
 }  // namespace
 
 RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings) {
@@ -108,6 +134,16 @@ RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings
                             settings.fast_path, settings.text.verbose};
   if (settings.kind == OutputKind::kSummaryText || settings.kind == OutputKind::kSummaryJson) {
     RunSummary(log, out, settings, options, end);
+    return end;
+  }
+  if (settings.kind == OutputKind::kHtml) {
+    LoopOptions page_options = options;
+    page_options.verbose = true;
+    if (settings.strings_only) {
+      RunPage<true>(log, out, settings, page_options, end);
+    } else {
+      RunPage<false>(log, out, settings, page_options, end);
+    }
     return end;
   }
   ReportLine line(out);

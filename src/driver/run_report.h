@@ -8,6 +8,7 @@
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
 #include "decode/run_end.h"
+#include "output/html_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
 #include "output/summary_output.h"
@@ -15,7 +16,7 @@
 
 namespace callsift {
 
-enum class OutputKind { kText, kJson, kSummaryText, kSummaryJson };
+enum class OutputKind { kText, kJson, kSummaryText, kSummaryJson, kHtml };
 
 struct ReportSettings {
   OutputKind kind = OutputKind::kText;
@@ -23,6 +24,7 @@ struct ReportSettings {
   CallFilter calls;
   TextOptions text;              // text.verbose: every call decoded by its prototype
   SummaryTables summary_tables;  // for the summaries
+  PageSettings page;             // for the page
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
   // Hands runs of whole records to the output (see LoopOptions::fast_path).
