@@ -109,10 +109,12 @@
       packed.push(base64Bytes(indexEls[c].textContent));
     }
     performance.mark('callsift-unpacked');
-    const parts = await Promise.all(packed.map(inflate));
+    // Each chunk's text is decoded as soon as it is inflated, while the
+    // others still inflate.
+    const decoder = new TextDecoder('latin1');
+    const parts = await Promise.all(packed.map((bytes, k) => (k % 2 === 0 ? inflate(bytes).then((b) => decoder.decode(b)) : inflate(bytes))));
     performance.mark('callsift-inflated');
     const chunks = lineEls.length;
-    const decoder = new TextDecoder('latin1');
     data.chunkFirst = new Uint32Array(chunks + 1);
     let n = 0;
     for (let c = 0; c < chunks; c++) {
@@ -163,7 +165,7 @@
         prevNo = no;
         prevEnd = off + vals[2];
       }
-      const text = decoder.decode(parts[2 * c]);
+      const text = parts[2 * c];
       data.text.push(text);
       let pos = 0;
       for (let r = data.chunkFirst[c]; r < end; r++) {
