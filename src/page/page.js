@@ -459,6 +459,8 @@
       note.hidden = true;
     }
     renderChips();
+    const only = state.filterText.trim().toLowerCase();
+    for (const tr of $('call-table').tBodies[0].rows) tr.classList.toggle('active', tr.dataset.name.toLowerCase() === only);
   }
 
   function renderChips() {
@@ -582,6 +584,7 @@
         row.appendChild(el('span', 'rn'));
         row.appendChild(el('span', 'ro'));
         row.appendChild(el('span', 'rt'));
+        row.appendChild(el('span', 'rc'));
         row.appendChild(el('span', 'rx'));
         layer.appendChild(row);
       }
@@ -591,15 +594,12 @@
         row.dataset.r = String(r);
         row.classList.toggle('selected', r === state.selected);
         row.setAttribute('aria-selected', r === state.selected ? 'true' : 'false');
-        const [rn, ro, rt, rx] = row.children;
+        const [rn, ro, rt, rc, rx] = row.children;
         rn.textContent = '#' + num(data.recNo[i]);
         ro.textContent = offsetText(data.offset[i]);
         const s = line(i);
         rt.textContent = s.length > 2000 ? s.slice(0, 2000) + '…' : s;
-        if (data.whole[i]) {
-          const cut = el('span', 'cut', '[cut: the line had ' + num(data.whole[i]) + ' bytes]');
-          rt.appendChild(cut);
-        }
+        rc.textContent = data.whole[i] ? '[cut: the line had ' + num(data.whole[i]) + ' bytes]' : '';
         const rep = rowRepeats(r);
         rx.textContent = rep > 1 ? '×' + num(rep) : '';
       }
@@ -956,7 +956,7 @@
         tr.dataset.name = r.name;
         tr.title = 'Filter the call list to ' + r.name;
         tr.appendChild(el('td', 'call-name', r.name));
-        tr.appendChild(el('td', 'names', r.classes.split(' ').map((c) => '%' + c).join(' ')));
+        tr.appendChild(el('td', 'names nowrap', r.classes.split(' ').map((c) => '%' + c).join(' ')));
         tr.appendChild(el('td', 'num', num(r.count)));
         tr.appendChild(el('td', 'num', (r.share * 100).toFixed(2) + '%'));
         const td = el('td');
@@ -988,10 +988,14 @@
       tr.appendChild(el('td', 'path', f.path));
       tr.appendChild(el('td', 'num', num(f.first)));
       tr.appendChild(el('td', 'num', num(f.last)));
-      tr.appendChild(el('td', 'names', countsText(f.calls)));
-      tr.appendChild(el('td', 'names', (f.access || []).join(' | ')));
-      tr.appendChild(el('td', 'names', (f.share || []).join(' | ')));
-      tr.appendChild(el('td', 'names', (f.disposition || []).join(' | ')));
+      const named = el('td', 'names');
+      for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+      tr.appendChild(named);
+      for (const names of [f.access, f.share, f.disposition]) {
+        const td = el('td', 'names');
+        for (const name of names || []) td.appendChild(el('span', 'nm', name));
+        tr.appendChild(td);
+      }
       const inf = f.inferred || {};
       tr.appendChild(el('td', 'inferred mono', (inf.handles || []).join(' ')));
       tr.appendChild(el('td', 'inferred num', inf.reads ? num(inf.reads) + ' · ' + plural(inf.readBytes || 0, 'byte', 'bytes') : ''));
