@@ -185,7 +185,6 @@
   let run = null;
   let maxOrdinal = 0;
   let callByOrdinal = []; // ordinal -> {ordinal, name, classes, count}
-  let primaryOf = []; // ordinal -> index in run.classes, or -1
 
   const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&');
 
@@ -494,6 +493,7 @@
 
   function setRange(range) {
     state.range = range;
+    $('range-clear').hidden = !range;
     strip.draw();
     refreshList();
   }
@@ -997,9 +997,11 @@
         tr.appendChild(td);
       }
       const inf = f.inferred || {};
-      tr.appendChild(el('td', 'inferred mono', (inf.handles || []).join(' ')));
-      tr.appendChild(el('td', 'inferred num', inf.reads ? num(inf.reads) + ' · ' + plural(inf.readBytes || 0, 'byte', 'bytes') : ''));
-      tr.appendChild(el('td', 'inferred num', inf.writes ? num(inf.writes) + ' · ' + plural(inf.writeBytes || 0, 'byte', 'bytes') : ''));
+      const handles = el('td', 'inferred mono');
+      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', h));
+      tr.appendChild(handles);
+      tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
+      tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
       const q = el('td', 'inferred num', inf.queries ? num(inf.queries) : '');
       tr.appendChild(q);
       const through = el('td', 'inferred names');
@@ -1190,7 +1192,6 @@
       callByOrdinal[c.ordinal] = c;
       if (c.ordinal > maxOrdinal) maxOrdinal = c.ordinal;
     }
-    primaryOf = callByOrdinal.map((c) => (c ? run.classes.indexOf(c.classes[0]) : -1));
     await loadRecords(run);
     performance.mark('callsift-indexed');
     renderHeader();
@@ -1202,6 +1203,7 @@
     $('fold').addEventListener('change', () => { state.fold = $('fold').checked; refreshList(); });
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
+    $('range-clear').addEventListener('click', () => setRange(null));
     $('detail-close').addEventListener('click', () => { state.detailOpen = false; showDetail(); });
     document.addEventListener('keydown', onKey);
     state.terms = [];
