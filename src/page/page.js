@@ -104,15 +104,26 @@
     const indexEls = document.querySelectorAll('script.callsift-index');
     if (lineEls.length !== indexEls.length) throw new Error('the page has ' + lineEls.length + ' chunks of lines but ' + indexEls.length + ' of index');
     const packed = [];
+    const what = (k) => (k % 2 === 0 ? 'lines' : 'index') + ' of chunk ' + ((k >> 1) + 1);
     for (let c = 0; c < lineEls.length; c++) {
-      packed.push(base64Bytes(lineEls[c].textContent));
-      packed.push(base64Bytes(indexEls[c].textContent));
+      for (const elem of [lineEls[c], indexEls[c]]) {
+        try {
+          packed.push(base64Bytes(elem.textContent));
+        } catch (err) {
+          throw new Error('the ' + what(packed.length) + ' are not base64');
+        }
+      }
     }
     performance.mark('callsift-unpacked');
     // Each chunk's text is decoded as soon as it is inflated, while the
     // others still inflate.
     const decoder = new TextDecoder('latin1');
-    const parts = await Promise.all(packed.map((bytes, k) => (k % 2 === 0 ? inflate(bytes).then((b) => decoder.decode(b)) : inflate(bytes))));
+    const parts = await Promise.all(packed.map((bytes, k) => {
+      const inflated = inflate(bytes).catch(() => {
+        throw new Error('the ' + what(k) + ' do not inflate: the page is damaged');
+      });
+      return k % 2 === 0 ? inflated.then((b) => decoder.decode(b)) : inflated;
+    }));
     performance.mark('callsift-inflated');
     const chunks = lineEls.length;
     data.chunkFirst = new Uint32Array(chunks + 1);
@@ -1113,7 +1124,7 @@
     const t = e.target;
     const typing = t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.isContentEditable);
     if (typing) {
-      if (e.key === 'Escape') { t.blur(); $('rows-scroll').focus({ preventScroll: true }); }
+      if (e.key === 'Escape') { e.preventDefault(); t.blur(); $('rows-scroll').focus({ preventScroll: true }); }
       return;
     }
     if (e.ctrlKey || e.metaKey || e.altKey) return;
