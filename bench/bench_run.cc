@@ -354,6 +354,18 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
           {"callsift -v | gzip -1", {options.callsift, "-v", log->path}, true, Out::kGzip, {}});
     }
   }
+  // The page, every record in its call list, against the same text
+  // compressed on one core.
+  const bool page = profile == BenchProfile::kMixed && HaveProgram("gzip");
+  if (page) {
+    programs.push_back({"callsift -f html",
+                        {options.callsift, "-f", "html", "--html-records=0", log->path},
+                        false,
+                        Out::kNull,
+                        {}});
+    programs.push_back(
+        {"callsift -v | gzip -1", {options.callsift, "-v", log->path}, false, Out::kGzip, {}});
+  }
   bool ok = true;
   for (int run = 0; run < options.runs && ok; ++run) {
     // Every other round runs the programs in the opposite order, so that
@@ -477,6 +489,18 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
     if (page) {
       std::printf("-f html peak memory    %6.2f MB\n",
                   static_cast<double>(page->PeakKib()) * 1024 / 1e6);
+    }
+  }
+  if (page) {
+    const Program* html = find("callsift -f html");
+    const Program* gzip = find("callsift -v | gzip -1");
+    if (html && gzip) {
+      const double page_ratio = ratio(*html, *gzip);
+      std::printf("page/-v|gzip -1        %6.2f   (must meet <= 1.2: %s)\n", page_ratio,
+                  Verdict(page_ratio <= 1.2));
+      const double page_peak = static_cast<double>(html->PeakKib()) * 1024;
+      std::printf("page peak memory       %6.2f MB (must meet <= 64 MB: %s)\n", page_peak / 1e6,
+                  Verdict(page_peak <= 64e6));
     }
   }
   const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;

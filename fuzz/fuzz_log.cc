@@ -14,9 +14,9 @@
 // verbose report, handed over whole or walked, to just those calls' lines of
 // the full report. The page of every input holds the -v report's lines,
 // compressed, and an index entry for each.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -44,6 +44,7 @@
 #include "output/summary_text.h"
 #include "output/text_output.h"
 #include "output/verbose_string.h"
+#include "page_reader.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
@@ -373,57 +374,6 @@ void CheckVerbose(std::span<const uint8_t> bytes) {
 }
 
 #ifdef CALLSIFT_HAVE_ZLIB
-// The bytes that a base64 text stands for; aborts on a character outside
-// the alphabet.
-std::string FromBase64(std::string_view text) {
-  std::string bytes;
-  uint32_t group = 0;
-  int bits = 0;
-  for (char c : text) {
-    int value;
-    if (c >= 'A' && c <= 'Z') {
-      value = c - 'A';
-    } else if (c >= 'a' && c <= 'z') {
-      value = c - 'a' + 26;
-    } else if (c >= '0' && c <= '9') {
-      value = c - '0' + 52;
-    } else if (c == '+' || c == '/') {
-      value = c == '+' ? 62 : 63;
-    } else if (c == '=') {
-      break;
-    } else {
-      std::abort();
-    }
-    group = group << 6 | static_cast<uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<char>(group >> bits & 0xFF));
-    }
-  }
-  return bytes;
-}
-
-// The bytes of one gzip member; aborts when it does not inflate whole.
-std::string Inflate(const std::string& member) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + 15) != Z_OK) std::abort();
-  std::string out;
-  char room[1 << 14];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
-  stream.avail_in = static_cast<uInt>(member.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(room);
-    stream.avail_out = sizeof room;
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.append(room, sizeof room - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END || stream.avail_in != 0) std::abort();
-  return out;
-}
-
 // The page of the log: its lines' chunks inflate to the -v report, line
 // for line (a line cut past 64 KiB to its start), its index holds one entry
 // a line with records in order, and nothing of the log ends an element
@@ -441,26 +391,9 @@ void CheckPage(std::span<const uint8_t> bytes) {
   LogReader page_log(page_source, 29);
   StringSink page;
   RunReport(page_log, page, settings);
-  const std::string& html = page.text;
-  size_t opened = 0;
-  size_t closed = 0;
-  for (size_t at = 0; (at = html.find("<script", at)) != std::string::npos; ++at) ++opened;
-  for (size_t at = 0; (at = html.find("</script", at)) != std::string::npos; ++at) ++closed;
-  if (opened != closed) std::abort();
-  std::string lines;
-  std::string index;
-  const auto gather = [&](std::string_view kind, std::string& into) {
-    const std::string open = "class=\"callsift-" + std::string(kind) + "\">";
-    for (size_t at = 0; (at = html.find(open, at)) != std::string::npos;) {
-      at += open.size();
-      const size_t end = html.find('<', at);
-      if (end == std::string::npos) std::abort();
-      into += Inflate(FromBase64(std::string_view(html).substr(at, end - at)));
-      at = end;
-    }
-  };
-  gather("lines", lines);
-  gather("index", index);
+  const PageData data = ReadPageData(page.text);
+  if (!data.whole) std::abort();
+  const std::string& lines = data.lines;
   std::string expected;
   for (size_t at = 0; at < verbose.text.size();) {
     const size_t end = verbose.text.find('\n', at);
@@ -470,32 +403,19 @@ void CheckPage(std::span<const uint8_t> bytes) {
     at = end + 1;
   }
   if (lines != expected) std::abort();
-  // Six numbers a record; record numbers rise, records do not overlap.
-  size_t at = 0;
-  size_t entries = 0;
-  const auto next = [&] {
-    uint64_t value = 0;
-    for (int shift = 0;; shift += 7) {
-      if (at >= index.size() || shift > 63) std::abort();
-      const uint8_t byte = static_cast<uint8_t>(index[at++]);
-      value |= uint64_t{byte & 0x7Fu} << shift;
-      if (byte < 0x80) return value;
-    }
-  };
-  while (at < index.size()) {
-    const uint64_t number_step = next();
-    const uint64_t gap = next();
-    const uint64_t length = next();
-    next();
-    next();
-    next();
-    if ((entries > 0 && number_step == 0) || (entries > 0 && gap % 2 != 0) || length < 16 ||
-        length > bytes.size()) {
+  // Record numbers rise; records do not overlap.
+  uint64_t last_end = 0;
+  for (size_t i = 0; i < data.records.size(); ++i) {
+    const PageIndexEntry& entry = data.records[i];
+    if ((i > 0 && entry.number <= data.records[i - 1].number) || entry.offset < last_end ||
+        entry.length < 16 || entry.length > bytes.size()) {
       std::abort();
     }
-    ++entries;
+    last_end = entry.offset + entry.length;
   }
-  if (entries != static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'))) std::abort();
+  if (data.records.size() != static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'))) {
+    std::abort();
+  }
 }
 #endif
 

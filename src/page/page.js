@@ -46,7 +46,6 @@
   // ---- the embedded data --------------------------------------------------
 
   function base64Bytes(text) {
-    text = text.replace(/\s+/g, '');
     if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
     const bin = atob(text);
     const out = new Uint8Array(bin.length);
@@ -80,7 +79,6 @@
     lineStart: null, // Uint32Array: start of the line within its chunk's text
     chunkFirst: null, // Uint32Array: first held record of each chunk, then n
     text: [], // per chunk: its lines, one string
-    lower: [], // per chunk: lower-cased text, made when a text term needs it
   };
 
   function chunkOf(i) {
@@ -101,27 +99,33 @@
     return t.slice(start, end);
   }
 
-  function lowerText(c) {
-    let s = data.lower[c];
-    if (s === undefined) {
-      s = data.text[c].toLowerCase();
-      data.lower[c] = s;
-    }
-    return s;
-  }
-
   async function loadRecords(run) {
     const lineEls = document.querySelectorAll('script.callsift-lines');
     const indexEls = document.querySelectorAll('script.callsift-index');
     if (lineEls.length !== indexEls.length) throw new Error('the page has ' + lineEls.length + ' chunks of lines but ' + indexEls.length + ' of index');
-    const jobs = [];
+    const packed = [];
+    const what = (k) => (k % 2 === 0 ? 'lines' : 'index') + ' of chunk ' + ((k >> 1) + 1);
     for (let c = 0; c < lineEls.length; c++) {
-      jobs.push(inflate(base64Bytes(lineEls[c].textContent)));
-      jobs.push(inflate(base64Bytes(indexEls[c].textContent)));
+      for (const elem of [lineEls[c], indexEls[c]]) {
+        try {
+          packed.push(base64Bytes(elem.textContent));
+        } catch (err) {
+          throw new Error('the ' + what(packed.length) + ' are not base64');
+        }
+      }
     }
-    const parts = await Promise.all(jobs);
-    const chunks = lineEls.length;
+    performance.mark('callsift-unpacked');
+    // Each chunk's text is decoded as soon as it is inflated, while the
+    // others still inflate.
     const decoder = new TextDecoder('latin1');
+    const parts = await Promise.all(packed.map((bytes, k) => {
+      const inflated = inflate(bytes).catch(() => {
+        throw new Error('the ' + what(k) + ' do not inflate: the page is damaged');
+      });
+      return k % 2 === 0 ? inflated.then((b) => decoder.decode(b)) : inflated;
+    }));
+    performance.mark('callsift-inflated');
+    const chunks = lineEls.length;
     data.chunkFirst = new Uint32Array(chunks + 1);
     let n = 0;
     for (let c = 0; c < chunks; c++) {
@@ -172,7 +176,7 @@
         prevNo = no;
         prevEnd = off + vals[2];
       }
-      const text = decoder.decode(parts[2 * c]);
+      const text = parts[2 * c];
       data.text.push(text);
       let pos = 0;
       for (let r = data.chunkFirst[c]; r < end; r++) {
@@ -192,14 +196,15 @@
   let run = null;
   let maxOrdinal = 0;
   let callByOrdinal = []; // ordinal -> {ordinal, name, classes, count}
-  let primaryOf = []; // ordinal -> index in run.classes, or -1
+
+  const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&');
 
   function globRegExp(glob, anchored, flags) {
     let src = '';
     for (const ch of glob) {
       if (ch === '*') src += anchored ? '.*' : '[^\\n]*';
       else if (ch === '?') src += anchored ? '.' : '[^\\n]';
-      else src += ch.replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&');
+      else src += escapeRegExp(ch);
     }
     return new RegExp(anchored ? '^' + src + '$' : src, flags);
   }
@@ -254,40 +259,56 @@
         if (!callItem(item, table)) { calls = false; break; }
       }
       if (calls) terms.push({ negate, calls: table, source: word });
-      else terms.push({ negate, text: body.toLowerCase(), source: word });
+      else terms.push({ negate, text: body, source: word });
     }
     return terms;
   }
 
-  // Marks in `hits` the held records whose line holds the text term.
-  function searchText(pattern, hits) {
-    const stripped = pattern.replace(/^\*+/, '').replace(/\*+$/, '');
-    if (stripped === '') { hits.fill(1); return; }
-    const glob = /[*?]/.test(stripped);
-    const re = glob ? globRegExp(stripped, false, 'g') : null;
+  // Calls `hit(chunk, position)` for each place in the chunks' text where
+  // `re` (global) matches, at most once a line: after a hit the search goes
+  // on at the next line.
+  function eachLineHit(re, hit) {
     for (let c = 0; c < data.text.length; c++) {
-      const t = lowerText(c);
+      const t = data.text[c];
       const first = data.chunkFirst[c], end = data.chunkFirst[c + 1];
       const starts = data.lineStart;
       let r = first;
-      let from = 0;
+      re.lastIndex = 0;
       for (;;) {
-        let at;
-        if (glob) {
-          re.lastIndex = from;
-          const m = re.exec(t);
-          if (m === null) break;
-          at = m.index;
-        } else {
-          at = t.indexOf(stripped, from);
-          if (at < 0) break;
-        }
+        const m = re.exec(t);
+        if (m === null) break;
+        const at = m.index;
         while (r + 1 < end && starts[r + 1] <= at) r++;
-        hits[r] = 1;
+        hit(r);
         if (r + 1 >= end) break;
-        from = starts[r + 1];
+        re.lastIndex = starts[r + 1];
       }
     }
+  }
+
+  // Marks in `hits` the held records whose line holds the text term, case-blind;
+  // `*` and `?` in it are globs within the line.
+  function searchText(pattern, hits) {
+    const stripped = pattern.replace(/^\*+/, '').replace(/\*+$/, '');
+    if (stripped === '') {
+      hits.fill(1);
+      return;
+    }
+    if (!/[*?]/.test(stripped)) {
+      eachLineHit(new RegExp(escapeRegExp(stripped), 'gi'), (r) => { hits[r] = 1; });
+      return;
+    }
+    // A glob: the lines that hold its longest plain piece, then the whole
+    // glob tried on each of those lines alone.
+    const whole = globRegExp(stripped, false, 'i');
+    const pieces = stripped.split(/[*?]+/).sort((x, y) => y.length - x.length);
+    if (pieces[0].length === 0) {
+      for (let i = 0; i < data.n; i++) if (whole.test(line(i))) hits[i] = 1;
+      return;
+    }
+    eachLineHit(new RegExp(escapeRegExp(pieces[0]), 'gi'), (r) => {
+      if (whole.test(line(r))) hits[r] = 1;
+    });
   }
 
   // ---- the state of the call list -----------------------------------------
@@ -343,13 +364,19 @@
     state.shown = shown.subarray(0, k);
   }
 
-  function foldKey(i) {
-    const s = line(i);
-    let p = 0;
-    for (let w = 0; w < 3 && p >= 0; w++) p = s.indexOf(' ', p) + 1 || -1;
-    return p > 0 ? s.slice(p) : s;
+  // Where the text after a line's three header words starts.
+  function bodyStart(t, start) {
+    let p = start;
+    for (let w = 0; w < 3; w++) {
+      const sp = t.indexOf(' ', p);
+      if (sp < 0) return start;
+      p = sp + 1;
+    }
+    return p;
   }
 
+  // Folding: consecutive shown records whose lines are the same after the
+  // three header words make one row.
   function computeRows() {
     const shown = state.shown;
     if (!state.fold) {
@@ -360,20 +387,29 @@
     }
     const rows = new Uint32Array(shown.length);
     const counts = new Uint32Array(shown.length);
-    let k = 0, prevKey = null, prevOrd = -1;
+    let k = 0, prevOrd = -1, prevText = '', prevFrom = 0, prevLen = -1;
     for (let p = 0; p < shown.length; p++) {
       const i = shown[p];
       const ord = data.ordinal[i];
-      const key = foldKey(i);
-      if (k > 0 && ord === prevOrd && key === prevKey) {
+      const c = chunkOf(i);
+      const t = data.text[c];
+      const start = data.lineStart[i];
+      const end = i + 1 < data.chunkFirst[c + 1] ? data.lineStart[i + 1] - 1 : t.length - 1;
+      const from = bodyStart(t, start);
+      const len = end - from;
+      const same = k > 0 && ord === prevOrd && len === prevLen && data.whole[i] === 0 &&
+        (t === prevText ? t.startsWith(t.slice(prevFrom, prevFrom + len), from) : t.slice(from, end) === prevText.slice(prevFrom, prevFrom + len));
+      if (same) {
         counts[k - 1]++;
       } else {
         rows[k] = p;
         counts[k] = 1;
         k++;
       }
-      prevKey = key;
       prevOrd = ord;
+      prevText = t;
+      prevFrom = from;
+      prevLen = data.whole[i] === 0 ? len : -1;
     }
     state.rows = rows.subarray(0, k);
     state.rowCount = counts.subarray(0, k);
@@ -433,6 +469,8 @@
       note.hidden = true;
     }
     renderChips();
+    const only = state.filterText.trim().toLowerCase();
+    for (const tr of $('call-table').tBodies[0].rows) tr.classList.toggle('active', tr.dataset.name.toLowerCase() === only);
   }
 
   function renderChips() {
@@ -466,6 +504,7 @@
 
   function setRange(range) {
     state.range = range;
+    $('range-clear').hidden = !range;
     strip.draw();
     refreshList();
   }
@@ -556,6 +595,7 @@
         row.appendChild(el('span', 'rn'));
         row.appendChild(el('span', 'ro'));
         row.appendChild(el('span', 'rt'));
+        row.appendChild(el('span', 'rc'));
         row.appendChild(el('span', 'rx'));
         layer.appendChild(row);
       }
@@ -565,15 +605,12 @@
         row.dataset.r = String(r);
         row.classList.toggle('selected', r === state.selected);
         row.setAttribute('aria-selected', r === state.selected ? 'true' : 'false');
-        const [rn, ro, rt, rx] = row.children;
+        const [rn, ro, rt, rc, rx] = row.children;
         rn.textContent = '#' + num(data.recNo[i]);
         ro.textContent = offsetText(data.offset[i]);
         const s = line(i);
         rt.textContent = s.length > 2000 ? s.slice(0, 2000) + '…' : s;
-        if (data.whole[i]) {
-          const cut = el('span', 'cut', '[cut: the line had ' + num(data.whole[i]) + ' bytes]');
-          rt.appendChild(cut);
-        }
+        rc.textContent = data.whole[i] ? '[cut: the line had ' + num(data.whole[i]) + ' bytes]' : '';
         const rep = rowRepeats(r);
         rx.textContent = rep > 1 ? '×' + num(rep) : '';
       }
@@ -930,7 +967,7 @@
         tr.dataset.name = r.name;
         tr.title = 'Filter the call list to ' + r.name;
         tr.appendChild(el('td', 'call-name', r.name));
-        tr.appendChild(el('td', 'names', r.classes.split(' ').map((c) => '%' + c).join(' ')));
+        tr.appendChild(el('td', 'names nowrap', r.classes.split(' ').map((c) => '%' + c).join(' ')));
         tr.appendChild(el('td', 'num', num(r.count)));
         tr.appendChild(el('td', 'num', (r.share * 100).toFixed(2) + '%'));
         const td = el('td');
@@ -962,14 +999,20 @@
       tr.appendChild(el('td', 'path', f.path));
       tr.appendChild(el('td', 'num', num(f.first)));
       tr.appendChild(el('td', 'num', num(f.last)));
-      tr.appendChild(el('td', 'names', countsText(f.calls)));
-      tr.appendChild(el('td', 'names', (f.access || []).join(' | ')));
-      tr.appendChild(el('td', 'names', (f.share || []).join(' | ')));
-      tr.appendChild(el('td', 'names', (f.disposition || []).join(' | ')));
+      const named = el('td', 'names');
+      for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+      tr.appendChild(named);
+      for (const names of [f.access, f.share, f.disposition]) {
+        const td = el('td', 'names');
+        for (const name of names || []) td.appendChild(el('span', 'nm', name));
+        tr.appendChild(td);
+      }
       const inf = f.inferred || {};
-      tr.appendChild(el('td', 'inferred mono', (inf.handles || []).join(' ')));
-      tr.appendChild(el('td', 'inferred num', inf.reads ? num(inf.reads) + ' · ' + plural(inf.readBytes || 0, 'byte', 'bytes') : ''));
-      tr.appendChild(el('td', 'inferred num', inf.writes ? num(inf.writes) + ' · ' + plural(inf.writeBytes || 0, 'byte', 'bytes') : ''));
+      const handles = el('td', 'inferred mono');
+      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', h));
+      tr.appendChild(handles);
+      tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
+      tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
       const q = el('td', 'inferred num', inf.queries ? num(inf.queries) : '');
       tr.appendChild(q);
       const through = el('td', 'inferred names');
@@ -1081,7 +1124,7 @@
     const t = e.target;
     const typing = t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.isContentEditable);
     if (typing) {
-      if (e.key === 'Escape') { t.blur(); $('rows-scroll').focus({ preventScroll: true }); }
+      if (e.key === 'Escape') { e.preventDefault(); t.blur(); $('rows-scroll').focus({ preventScroll: true }); }
       return;
     }
     if (e.ctrlKey || e.metaKey || e.altKey) return;
@@ -1144,6 +1187,7 @@
   // ---- start --------------------------------------------------------------
 
   async function start() {
+    performance.mark('callsift-start');
     if (typeof DecompressionStream !== 'function') throw new Error('this browser has no DecompressionStream; open the page in a current browser');
     const runEl = $('callsift-run');
     if (!runEl) throw new Error('the page holds no run data');
@@ -1159,8 +1203,8 @@
       callByOrdinal[c.ordinal] = c;
       if (c.ordinal > maxOrdinal) maxOrdinal = c.ordinal;
     }
-    primaryOf = callByOrdinal.map((c) => (c ? run.classes.indexOf(c.classes[0]) : -1));
     await loadRecords(run);
+    performance.mark('callsift-indexed');
     renderHeader();
     list.init();
     strip.init();
@@ -1170,21 +1214,15 @@
     $('fold').addEventListener('change', () => { state.fold = $('fold').checked; refreshList(); });
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
+    $('range-clear').addEventListener('click', () => setRange(null));
     $('detail-close').addEventListener('click', () => { state.detailOpen = false; showDetail(); });
     document.addEventListener('keydown', onKey);
     state.terms = [];
     refreshList(-1);
     strip.draw();
     publish();
+    performance.mark('callsift-ready');
     root.setAttribute('data-state', 'ready');
-    // Lower-case the text while the page is idle, so the first text filter is quick.
-    let c = 0;
-    const warm = () => {
-      const t0 = performance.now();
-      while (c < data.text.length && performance.now() - t0 < 12) lowerText(c++);
-      if (c < data.text.length) setTimeout(warm, 20);
-    };
-    setTimeout(warm, 50);
   }
 
   start().catch((err) => fail(err && err.message ? err.message : String(err)));
