@@ -820,8 +820,19 @@
         setRange({ first: this.list[a].first, last: this.list[b].last });
       });
       const legend = $('legend');
+      const present = new Set();
+      let tallest = 0;
+      for (const bk of this.list) {
+        let total = 0;
+        for (const [cls, v] of Object.entries(bk.counts || {})) {
+          if (v > 0) present.add(cls);
+          total += v;
+        }
+        tallest = Math.max(tallest, total);
+      }
       run.classes.forEach((cls, k) => {
-        const li = el('li');
+        const li = el('li', present.has(cls) ? null : 'absent');
+        if (!present.has(cls)) li.title = 'no record of this class';
         const sw = el('span', 'swatch');
         sw.style.backgroundColor = colourOf(cls, k);
         li.appendChild(sw);
@@ -830,7 +841,7 @@
       });
       const w = run.buckets ? run.buckets.width : 1;
       $('strip-caption').textContent = this.list.length
-        ? plural(this.list.length, 'bucket', 'buckets') + ' of ' + plural(w, 'record', 'records') + ' each, stacked by primary class'
+        ? plural(this.list.length, 'bucket', 'buckets') + ' of ' + plural(w, 'record', 'records') + ' each, stacked by primary class; the tallest holds ' + plural(tallest, 'record', 'records')
         : 'no records';
     },
     bucketAt(e) {
