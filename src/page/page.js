@@ -325,6 +325,7 @@
     folded: false,
     selected: -1, // row index
     detailOpen: false,
+    typing: 0, // the timer of a filter typed but not yet run
   };
 
   function computeShown() {
@@ -1160,6 +1161,7 @@
   // ---- the script object --------------------------------------------------
 
   function setFilter(textIn) {
+    clearTimeout(state.typing);
     const box = $('filter');
     box.value = String(textIn);
     return setFilterText(box.value);
@@ -1221,7 +1223,12 @@
     strip.init();
     callTable.init();
     renderFiles();
-    $('filter').addEventListener('input', () => setFilterText($('filter').value));
+    // On a big list, typing waits for a pause before the filter runs.
+    $('filter').addEventListener('input', () => {
+      clearTimeout(state.typing);
+      if (data.n < 200000) setFilterText($('filter').value);
+      else state.typing = setTimeout(() => setFilterText($('filter').value), 150);
+    });
     $('fold').addEventListener('change', () => { state.fold = $('fold').checked; refreshList(); });
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
