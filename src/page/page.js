@@ -325,6 +325,7 @@
     folded: false,
     selected: -1, // row index
     detailOpen: false,
+    typing: 0, // the timer of a filter typed but not yet run
   };
 
   function computeShown() {
@@ -820,8 +821,19 @@
         setRange({ first: this.list[a].first, last: this.list[b].last });
       });
       const legend = $('legend');
+      const present = new Set();
+      let tallest = 0;
+      for (const bk of this.list) {
+        let total = 0;
+        for (const [cls, v] of Object.entries(bk.counts || {})) {
+          if (v > 0) present.add(cls);
+          total += v;
+        }
+        tallest = Math.max(tallest, total);
+      }
       run.classes.forEach((cls, k) => {
-        const li = el('li');
+        const li = el('li', present.has(cls) ? null : 'absent');
+        if (!present.has(cls)) li.title = 'no record of this class';
         const sw = el('span', 'swatch');
         sw.style.backgroundColor = colourOf(cls, k);
         li.appendChild(sw);
@@ -830,7 +842,7 @@
       });
       const w = run.buckets ? run.buckets.width : 1;
       $('strip-caption').textContent = this.list.length
-        ? plural(this.list.length, 'bucket', 'buckets') + ' of ' + plural(w, 'record', 'records') + ' each, stacked by primary class'
+        ? plural(this.list.length, 'bucket', 'buckets') + ' of ' + plural(w, 'record', 'records') + ' each, stacked by primary class; the tallest holds ' + plural(tallest, 'record', 'records')
         : 'no records';
     },
     bucketAt(e) {
@@ -1149,6 +1161,7 @@
   // ---- the script object --------------------------------------------------
 
   function setFilter(textIn) {
+    clearTimeout(state.typing);
     const box = $('filter');
     box.value = String(textIn);
     return setFilterText(box.value);
@@ -1210,7 +1223,12 @@
     strip.init();
     callTable.init();
     renderFiles();
-    $('filter').addEventListener('input', () => setFilterText($('filter').value));
+    // On a big list, typing waits for a pause before the filter runs.
+    $('filter').addEventListener('input', () => {
+      clearTimeout(state.typing);
+      if (data.n < 200000) setFilterText($('filter').value);
+      else state.typing = setTimeout(() => setFilterText($('filter').value), 150);
+    });
     $('fold').addEventListener('change', () => { state.fold = $('fold').checked; refreshList(); });
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
