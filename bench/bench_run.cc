@@ -1,7 +1,6 @@
 // Times callsift against the floor, against `xxd -p` and against `cat`
-// moving the same report, and the HTML page that holds every record against
-// the -v text compressed by `gzip -1`, on generated logs, all in one run so
-// that every program sees the same machine.
+// moving the same report, on generated logs, all in one run so that every
+// program sees the same machine.
 //
 //   bench_run [--runs N] [--size SIZE] [--big-size SIZE] [--logs DIR] [--scratch DIR]
 //             CALLSIFT FLOOR
@@ -10,11 +9,11 @@
 // profile, the programs taking turns (in the opposite order every other
 // round), with its output sent to /dev/null, to a new file in the scratch
 // folder (a fresh one every run; /dev/shm when there is one, so that disk
-// writeback stays out of it) or through a pipe into `cat` or `gzip -1`. The
-// table shows the median wall time, input MB/s, records/s and the largest
-// peak memory; each ratio is the median of the ratios of the runs taken side
-// by side, marked against its goal. A --big-size log (0 skips it) is reported
-// once in each mode, to show that memory does not grow with the log.
+// writeback stays out of it) or through a pipe into `cat`. The table shows
+// the median wall time, input MB/s, records/s and the largest peak memory;
+// each ratio is the median of the ratios of the runs taken side by side,
+// marked against its goal. A --big-size log (0 skips it) is reported once in
+// each mode, to show that memory does not grow with the log.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -342,17 +341,6 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
                         true,
                         Out::kNull,
                         {}});
-    // The page holding every record against the same text compressed on
-    // one core.
-    programs.push_back({"callsift -f html",
-                        {options.callsift, "-f", "html", "--html-records=0", log->path},
-                        true,
-                        Out::kNull,
-                        {}});
-    if (HaveProgram("gzip")) {
-      programs.push_back(
-          {"callsift -v | gzip -1", {options.callsift, "-v", log->path}, true, Out::kGzip, {}});
-    }
   }
   // The page, every record in its call list, against the same text
   // compressed on one core.
@@ -475,21 +463,6 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       std::printf("-v peak memory         %6.2f MB (must meet <= 16 MB: %s)\n", verbose_peak / 1e6,
                   Verdict(verbose_peak <= kPeakLimitBytes));
     }
-    const Program* page = find("callsift -f html");
-    const Program* gzipped = find("callsift -v | gzip -1");
-    if (page && gzipped) {
-      const double page_ratio = ratio(*page, *gzipped);
-      if (judged) {
-        std::printf("html/-v|gzip           %6.2f   (must meet <= 1.2: %s)\n", page_ratio,
-                    Verdict(page_ratio <= 1.2));
-      } else {
-        std::printf("html/-v|gzip           %6.2f   (judged on the mixed profile)\n", page_ratio);
-      }
-    }
-    if (page) {
-      std::printf("-f html peak memory    %6.2f MB\n",
-                  static_cast<double>(page->PeakKib()) * 1024 / 1e6);
-    }
   }
   if (page) {
     const Program* html = find("callsift -f html");
@@ -519,10 +492,9 @@ bool BenchBigLog(const Options& options) {
       {options.callsift, log->path},
       {options.callsift, log->path, "0", "/S"},
       {options.callsift, "--format=json", log->path},
-      {options.callsift, "--summary", log->path},
-      {options.callsift, "-f", "html", "--html-records=0", log->path}};
+      {options.callsift, "--summary", log->path}};
   const char* const labels[] = {"callsift", "callsift strings-only", "callsift --format=json",
-                                "callsift --summary", "callsift -f html"};
+                                "callsift --summary"};
   for (size_t i = 0; i < modes.size(); ++i) {
     const Measure m = RunOnce(modes[i]);
     if (m.status != 0) return false;
