@@ -246,8 +246,11 @@ class FilterTest(PageTest):
         ("a name", "NtReadFile"),
         ("a name in other case", "ntclose"),
         ("a glob", "Nt*File"),
+        # As text it would also hold NtCreateMutant(FileHandle=...).
+        ("a glob in other case", "nt*file"),
         ("a glob with ?", "Ke?et*"),
         ("a class", "%sync"),
+        ("a class in other case", "%SYNC"),
         ("an -e list", "NtCreateFile,187,%memory,Rtl*"),
         ("a negated name", "!NtClose"),
         ("a negated -e list", "!%file,KeSetEvent"),
