@@ -226,6 +226,14 @@ TEST(ActivityBucketsTest, AtMostAThousandBucketsOfEqualWidth) {
     EXPECT_EQ(total, records);
     EXPECT_EQ(buckets.Last(buckets.used() - 1), records);
   }
+  // Records that start far into the log, as a call list may choose them.
+  ActivityBuckets late;
+  late.Add(5000, 7);
+  late.Add(5001, 7);
+  EXPECT_EQ(late.width(), 8u);
+  EXPECT_EQ(late.used(), 626u);
+  EXPECT_EQ(late.Count(624, 7), 1u);
+  EXPECT_EQ(late.Count(625, 7), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // most 1,000 buckets of equal width by record number, with each bucket's
 // records counted by call. The total is not known in advance: the width
 // starts at one record, and when a record would begin a 1,001st bucket,
-// neighbours are merged pairwise and the width doubles. Memory is fixed.
+// neighbours are merged pairwise and the width doubles. Memory is bounded
+// by the thousand buckets.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,6 @@ class ActivityBuckets {
   static constexpr size_t kMaxBuckets = 1000;
   static constexpr size_t kCalls = kCallCount + 1;  // indexed by ordinal
 
-  ActivityBuckets() : counts_(kMaxBuckets * kCalls, 0) {}
 
   // Counts a record of `ordinal` (1 to kCallCount) numbered `number` (from
   // 1; numbers never go down).
@@ -28,8 +28,13 @@ class ActivityBuckets {
       Merge();
       bucket = (number - 1) / width_;
     }
+    if (bucket + 1 > used_) {
+      used_ = static_cast<size_t>(bucket + 1);
+      // Rows are added as the buckets are reached: a short log's strip costs
+      // little.
+      if (counts_.size() < used_ * kCalls) counts_.resize(used_ * kCalls, 0);
+    }
     ++counts_[bucket * kCalls + ordinal];
-    if (bucket + 1 > used_) used_ = static_cast<size_t>(bucket + 1);
     last_number_ = number;
   }
 
@@ -49,7 +54,7 @@ class ActivityBuckets {
  private:
   void Merge();
 
-  std::vector<uint64_t> counts_;  // kMaxBuckets rows of kCalls
+  std::vector<uint64_t> counts_;  // up to kMaxBuckets rows of kCalls
   uint64_t width_ = 1;
   size_t used_ = 0;
   uint64_t last_number_ = 0;
