@@ -907,10 +907,6 @@
         this.list.forEach((bk, k) => { if (bk.last >= state.range.first && bk.first <= state.range.last) { if (a < 0) a = k; z = k; } });
         if (a >= 0) sel = [a, z];
       }
-      if (sel) {
-        g.fillStyle = getComputedStyle(root).getPropertyValue('--sel').trim() || '#cfe0fa';
-        g.fillRect(sel[0] * bw, 0, (sel[1] - sel[0] + 1) * bw, h);
-      }
       for (let k = 0; k < n; k++) {
         const counts = this.list[k].counts || {};
         let y = h;
@@ -923,6 +919,17 @@
           g.fillRect(x0, y - hh, x1 - x0, hh);
           y -= hh;
         });
+      }
+      if (sel) {
+        // Dim what lies outside the selected range, and edge it.
+        const style = getComputedStyle(root);
+        const x0 = Math.floor(sel[0] * bw), x1 = Math.ceil((sel[1] + 1) * bw);
+        g.fillStyle = style.getPropertyValue('--strip-dim').trim() || 'rgba(255,255,255,0.7)';
+        g.fillRect(0, 0, x0, h);
+        g.fillRect(x1, 0, w - x1, h);
+        g.fillStyle = style.getPropertyValue('--accent').trim() || '#1f5fbf';
+        g.fillRect(Math.max(0, x0 - dpr), 0, dpr, h);
+        g.fillRect(Math.min(w - dpr, x1), 0, dpr, h);
       }
       if (this.hover >= 0 && !this.drag) {
         g.fillStyle = 'rgba(127,127,127,0.25)';
