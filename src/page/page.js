@@ -342,6 +342,12 @@
         textTerms.push(term);
       }
     }
+    // A record of an ordinal the kernel does not have passes the call terms
+    // only when they keep every call, as with callsift -e.
+    let every = 1;
+    for (let o = 1; o <= maxOrdinal; o++) if (callByOrdinal[o] && !callOk[o]) every = 0;
+    for (let o = 0; o <= maxOrdinal; o++) if (!callByOrdinal[o]) callOk[o] = every;
+    callOk[maxOrdinal + 1] = every;
     const ok = new Uint8Array(n);
     const ord = data.ordinal;
     for (let i = 0; i < n; i++) ok[i] = ord[i] <= maxOrdinal ? callOk[ord[i]] : callOk[maxOrdinal + 1];
