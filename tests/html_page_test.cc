@@ -113,6 +113,22 @@ TEST(HtmlPageTest, IndexTellsEachRecordsNumberOffsetAndLength) {
     offset += all.records[i].length;
   }
   EXPECT_EQ(offset, std::filesystem::file_size(CALLSIFT_SAMPLE_LOG));
+  // The files the records name or use: the sample log opens \Device\CdRom0
+  // (record 11, row 0), D:\media\title.xpr (record 14, row 1) and reads it
+  // through its handle (records 16 and 17), then closes \Device\CdRom0's
+  // handle last.
+  const auto ref = [&](uint64_t number) { return all.records[number - 1].file_ref; };
+  EXPECT_EQ(ref(11), 0u * 2 + 0 + 1);
+  EXPECT_EQ(ref(14), 1u * 2 + 0 + 1);
+  EXPECT_EQ(ref(16), 1u * 2 + 1 + 1);
+  EXPECT_EQ(ref(17), 1u * 2 + 1 + 1);
+  EXPECT_EQ(ref(35), 0u * 2 + 1 + 1);
+  EXPECT_EQ(ref(1), 0u);
+  const nlohmann::json rows = nlohmann::json::parse(all.run_json)["files"]["rows"];
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1]["path"], "D:\\media\\title.xpr");
+  EXPECT_EQ(rows[1]["inferred"]["handles"], nlohmann::json::array({0xAC}));
+  EXPECT_EQ(rows[1]["inferred"]["readBytes"], 0x10000);
   // Filtered, each record keeps its number, offset and length in the log.
   const PageData files = PageOf({"-e", "%file"}, CALLSIFT_SAMPLE_LOG, dir);
   ASSERT_TRUE(files.whole);

@@ -1,6 +1,7 @@
 #include "output/html_output.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "output/page_assets.h"
 #include "output/verbose_string.h"
 #include "tables/call_classes.h"
+#include "tables/verbose_names.h"
 
 namespace callsift {
 
@@ -148,9 +150,127 @@ void PutBuckets(PageJson& json, const ActivityBuckets& buckets) {
   json.Raw("]}");
 }
 
+// The names a table gives a value, as a JSON array; a flag table's bits
+// that no row covers as one hexadecimal number.
+void PutNames(PageJson& json, NameTableId id, uint32_t value) {
+  const NamedValue named = NameValue(VerboseTableOf(id), value);
+  json.Raw("[");
+  bool first = true;
+  for (const std::string_view name : named.names()) {
+    if (!first) json.Raw(",");
+    json.String(name);
+    first = false;
+  }
+  if (named.remainder != 0 || (named.count == 0 && RuleOf(id) != VerboseRule::kFlags)) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X",
+                  static_cast<unsigned>(named.remainder != 0 ? named.remainder : value));
+    if (!first) json.Raw(",");
+    json.String(hex);
+  }
+  json.Raw("]");
+}
+
+void PutCallCounts(PageJson& json, std::span<const CallCount> calls) {
+  json.Raw("{");
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (i > 0) json.Raw(",");
+    json.Key(LookUpCall(calls[i].ordinal).name);
+    json.Number(calls[i].count);
+  }
+  json.Raw("}");
+}
+
+void PutNumbers(PageJson& json, std::span<const uint32_t> values) {
+  json.Raw("[");
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) json.Raw(",");
+    json.Number(values[i]);
+  }
+  json.Raw("]");
+}
+
 void PutFiles(PageJson& json, const FileActivity& files) {
-  (void)files;
-  json.Raw("{\"rows\":[],\"more\":0,\"unbound\":[]}");
+  json.Raw("{\"rows\":[");
+  bool first_row = true;
+  for (const FileRow& row : files.rows()) {
+    if (!first_row) json.Raw(",");
+    first_row = false;
+    json.Raw("{\"path\":");
+    json.VerboseString(files.PathOf(row));
+    json.Raw(",\"first\":");
+    json.Number(row.first);
+    json.Raw(",\"last\":");
+    json.Number(row.last);
+    json.Raw(",\"calls\":");
+    PutCallCounts(json, row.calls);
+    json.Raw(",\"access\":");
+    if (row.opened) {
+      PutNames(json, kFileAccessNames, row.access);
+    } else {
+      json.Raw("[]");
+    }
+    json.Raw(",\"share\":");
+    if (row.opened) {
+      PutNames(json, kFileShareNames, row.share);
+    } else {
+      json.Raw("[]");
+    }
+    json.Raw(",\"disposition\":[");
+    for (size_t i = 0; i < row.dispositions.size(); ++i) {
+      if (i > 0) json.Raw(",");
+      const NamedValue named =
+          NameValue(VerboseTableOf(kFileDispositionNames), row.dispositions[i]);
+      if (named.count > 0) {
+        json.String(named.names()[0]);
+      } else {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(row.dispositions[i]));
+        json.String(hex);
+      }
+    }
+    const InferredUse& use = row.inferred;
+    json.Raw("],\"inferred\":{\"handles\":");
+    PutNumbers(json, use.handles);
+    json.Raw(",\"reads\":");
+    json.Number(use.reads);
+    json.Raw(",\"readBytes\":");
+    json.Number(use.read_bytes);
+    json.Raw(",\"writes\":");
+    json.Number(use.writes);
+    json.Raw(",\"writeBytes\":");
+    json.Number(use.write_bytes);
+    json.Raw(",\"queries\":");
+    json.Number(use.queries);
+    json.Raw(",\"masks\":[");
+    for (size_t i = 0; i < use.masks.size(); ++i) {
+      if (i > 0) json.Raw(",");
+      json.VerboseString(use.masks[i]);
+    }
+    json.Raw("],\"calls\":");
+    PutCallCounts(json, use.calls);
+    json.Raw("}}");
+  }
+  json.Raw("],\"more\":");
+  json.Number(files.more_paths() + files.paths_not_kept());
+  json.Raw(",\"unbound\":[");
+  bool first_value = true;
+  for (const UnboundHandle& value : files.unbound()) {
+    if (!first_value) json.Raw(",");
+    first_value = false;
+    json.Raw("{\"handle\":");
+    json.Number(value.handle);
+    json.Raw(",\"first\":");
+    json.Number(value.first);
+    json.Raw(",\"last\":");
+    json.Number(value.last);
+    json.Raw(",\"calls\":");
+    PutCallCounts(json, value.calls);
+    json.Raw("}");
+  }
+  json.Raw("],\"unboundMore\":");
+  json.Number(files.unbound_left_out());
+  json.Raw("}");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class PageLineSink : public OutputSink {
 // The index's code of the file a record names or uses: 0 for none, else
 // (row * 2 + inferred) + 1.
 inline uint32_t FileRefCode(const FileRef& ref) {
-  if (!ref.any) return 0;
+  if (!ref.has_row()) return 0;
   return (ref.row * 2 + (ref.inferred ? 1 : 0)) + 1;
 }
 
