@@ -22,6 +22,8 @@
     return '0x' + s;
   }
   const offsetText = (n) => hex(n, 8);
+  // A handle value as the -v lines write it.
+  const handleText = (v) => (typeof v === 'number' ? hex(v, 8) : String(v));
   function sizeText(bytes) {
     if (bytes === null || bytes === undefined) return 'size unknown (read from a pipe)';
     const units = ['KB', 'MB', 'GB', 'TB'];
@@ -1034,7 +1036,7 @@
       }
       const inf = f.inferred || {};
       const handles = el('td', 'inferred mono');
-      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', h));
+      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', handleText(h)));
       tr.appendChild(handles);
       tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
       tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
@@ -1071,7 +1073,7 @@
       const ub = document.createDocumentFragment();
       for (const u of unbound) {
         const tr = el('tr');
-        tr.appendChild(el('td', 'mono inferred', u.handle));
+        tr.appendChild(el('td', 'mono inferred', handleText(u.handle)));
         tr.appendChild(el('td', 'num', num(u.first)));
         tr.appendChild(el('td', 'num', num(u.last)));
         tr.appendChild(el('td', 'names', countsText(u.calls)));
