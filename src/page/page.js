@@ -1014,49 +1014,83 @@
     return Object.entries(calls || {}).map(([name, n]) => name + ' ×' + num(n)).join(', ');
   }
 
-  function renderFiles() {
-    const files = run.files || { rows: [], more: 0, unbound: [] };
-    const rows = files.rows || [];
-    $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
+  function fileRow(f, k) {
+    const tr = el('tr', 'clickable');
+    tr.dataset.row = String(k);
+    if (k === state.fileRow) tr.classList.add('active');
+    tr.title = 'Narrow the call list to the records of this path';
+    tr.appendChild(el('td', 'path', f.path));
+    tr.appendChild(el('td', 'num', num(f.first)));
+    tr.appendChild(el('td', 'num', num(f.last)));
+    const named = el('td', 'names');
+    for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+    tr.appendChild(named);
+    for (const names of [f.access, f.share, f.disposition]) {
+      const td = el('td', 'names');
+      for (const name of names || []) td.appendChild(el('span', 'nm', name));
+      tr.appendChild(td);
+    }
+    const inf = f.inferred || {};
+    const handles = el('td', 'inferred mono');
+    for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', handleText(h)));
+    tr.appendChild(handles);
+    tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
+    tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
+    tr.appendChild(el('td', 'inferred num', inf.queries ? num(inf.queries) : ''));
+    const through = el('td', 'inferred names');
+    if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
+    if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
+    tr.appendChild(through);
+    return tr;
+  }
+
+  // The files table shows the rows in steps, as a table of thousands of
+  // rows takes the browser seconds to lay out; the find box narrows it.
+  const FILE_STEP = 200;
+  const filesView = { query: '', limit: FILE_STEP };
+
+  function renderFileRows() {
+    const rows = (run.files && run.files.rows) || [];
+    const q = filesView.query.toLowerCase();
     const body = document.createDocumentFragment();
-    rows.forEach((f, k) => {
-      const tr = el('tr', 'clickable');
-      tr.dataset.row = String(k);
-      tr.title = 'Narrow the call list to the records of this path';
-      tr.appendChild(el('td', 'path', f.path));
-      tr.appendChild(el('td', 'num', num(f.first)));
-      tr.appendChild(el('td', 'num', num(f.last)));
-      const named = el('td', 'names');
-      for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
-      tr.appendChild(named);
-      for (const names of [f.access, f.share, f.disposition]) {
-        const td = el('td', 'names');
-        for (const name of names || []) td.appendChild(el('span', 'nm', name));
-        tr.appendChild(td);
-      }
-      const inf = f.inferred || {};
-      const handles = el('td', 'inferred mono');
-      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', handleText(h)));
-      tr.appendChild(handles);
-      tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
-      tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
-      const q = el('td', 'inferred num', inf.queries ? num(inf.queries) : '');
-      tr.appendChild(q);
-      const through = el('td', 'inferred names');
-      if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
-      if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
-      tr.appendChild(through);
-      body.appendChild(tr);
-    });
-    if (!rows.length) {
+    let matching = 0;
+    for (let k = 0; k < rows.length; k++) {
+      if (q && !String(rows[k].path).toLowerCase().includes(q)) continue;
+      if (matching < filesView.limit) body.appendChild(fileRow(rows[k], k));
+      matching++;
+    }
+    if (!rows.length || !matching) {
       const tr = el('tr');
-      const td = el('td', 'empty', 'No open, create, attribute query or delete names a path in these records.');
+      const td = el('td', 'empty', rows.length ? 'No path holds this text.' : 'No open, create, attribute query or delete names a path in these records.');
       td.colSpan = 12;
       tr.appendChild(td);
       body.appendChild(tr);
     }
+    $('file-table').tBodies[0].replaceChildren(body);
+    const shown = Math.min(matching, filesView.limit);
+    const status = $('files-shown');
+    status.hidden = matching <= FILE_STEP && !q;
+    $('files-shown-text').textContent = 'Showing ' + num(shown) + ' of ' + plural(matching, q ? 'matching path' : 'path', q ? 'matching paths' : 'paths') + '.';
+    const moreButton = $('files-show-more');
+    moreButton.hidden = shown >= matching;
+    moreButton.textContent = 'Show ' + num(Math.min(1000, matching - shown)) + ' more';
+  }
+
+  function renderFiles() {
+    const files = run.files || { rows: [], more: 0, unbound: [] };
+    const rows = files.rows || [];
+    $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
+    renderFileRows();
+    $('files-show-more').addEventListener('click', () => {
+      filesView.limit += 1000;
+      renderFileRows();
+    });
+    $('path-find').addEventListener('input', () => {
+      filesView.query = $('path-find').value;
+      filesView.limit = FILE_STEP;
+      renderFileRows();
+    });
     const tbody = $('file-table').tBodies[0];
-    tbody.replaceChildren(body);
     tbody.addEventListener('click', (e) => {
       const tr = e.target.closest('tr');
       if (!tr || tr.dataset.row === undefined) return;
