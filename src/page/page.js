@@ -796,6 +796,30 @@
     $('detail-line').textContent = s;
   }
 
+  // Copies the selected record as a line for a bug report; where the
+  // clipboard is not allowed, selects the line for the user to copy.
+  function copyRecord() {
+    if (state.selected < 0) return;
+    const i = rowRecord(state.selected);
+    const text = 'record ' + data.recNo[i] + ' at offset ' + offsetText(data.offset[i]) + ': ' + line(i);
+    const selectLine = () => {
+      const range = document.createRange();
+      range.selectNodeContents($('detail-line'));
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    };
+    const button = $('detail-copy');
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(() => {
+        button.textContent = 'Copied';
+        setTimeout(() => { button.textContent = 'Copy'; }, 1200);
+      }, selectLine);
+    } else {
+      selectLine();
+    }
+  }
+
   // ---- the activity strip -------------------------------------------------
 
   const FALLBACK = ['#4e79a7', '#f28e2b', '#59a14f', '#e15759', '#76b7b2', '#edc948', '#b07aa1', '#ff9da7', '#9c755f', '#bab0ac'];
@@ -1282,6 +1306,7 @@
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
     $('range-clear').addEventListener('click', () => setRange(null));
+    $('detail-copy').addEventListener('click', copyRecord);
     $('detail-close').addEventListener('click', () => { state.detailOpen = false; showDetail(); });
     document.addEventListener('keydown', onKey);
     state.terms = [];
