@@ -22,6 +22,8 @@
     return '0x' + s;
   }
   const offsetText = (n) => hex(n, 8);
+  // A handle value as the -v lines write it.
+  const handleText = (v) => (typeof v === 'number' ? hex(v, 8) : String(v));
   function sizeText(bytes) {
     if (bytes === null || bytes === undefined) return 'size unknown (read from a pipe)';
     const units = ['KB', 'MB', 'GB', 'TB'];
@@ -342,6 +344,12 @@
         textTerms.push(term);
       }
     }
+    // A record of an ordinal the kernel does not have passes the call terms
+    // only when they keep every call, as with callsift -e.
+    let every = 1;
+    for (let o = 1; o <= maxOrdinal; o++) if (callByOrdinal[o] && !callOk[o]) every = 0;
+    for (let o = 0; o <= maxOrdinal; o++) if (!callByOrdinal[o]) callOk[o] = every;
+    callOk[maxOrdinal + 1] = every;
     const ok = new Uint8Array(n);
     const ord = data.ordinal;
     for (let i = 0; i < n; i++) ok[i] = ord[i] <= maxOrdinal ? callOk[ord[i]] : callOk[maxOrdinal + 1];
@@ -788,6 +796,30 @@
     $('detail-line').textContent = s;
   }
 
+  // Copies the selected record as a line for a bug report; where the
+  // clipboard is not allowed, selects the line for the user to copy.
+  function copyRecord() {
+    if (state.selected < 0) return;
+    const i = rowRecord(state.selected);
+    const text = 'record ' + data.recNo[i] + ' at offset ' + offsetText(data.offset[i]) + ': ' + line(i);
+    const selectLine = () => {
+      const range = document.createRange();
+      range.selectNodeContents($('detail-line'));
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    };
+    const button = $('detail-copy');
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(() => {
+        button.textContent = 'Copied';
+        setTimeout(() => { button.textContent = 'Copy'; }, 1200);
+      }, selectLine);
+    } else {
+      selectLine();
+    }
+  }
+
   // ---- the activity strip -------------------------------------------------
 
   const FALLBACK = ['#4e79a7', '#f28e2b', '#59a14f', '#e15759', '#76b7b2', '#edc948', '#b07aa1', '#ff9da7', '#9c755f', '#bab0ac'];
@@ -907,10 +939,6 @@
         this.list.forEach((bk, k) => { if (bk.last >= state.range.first && bk.first <= state.range.last) { if (a < 0) a = k; z = k; } });
         if (a >= 0) sel = [a, z];
       }
-      if (sel) {
-        g.fillStyle = getComputedStyle(root).getPropertyValue('--sel').trim() || '#cfe0fa';
-        g.fillRect(sel[0] * bw, 0, (sel[1] - sel[0] + 1) * bw, h);
-      }
       for (let k = 0; k < n; k++) {
         const counts = this.list[k].counts || {};
         let y = h;
@@ -923,6 +951,17 @@
           g.fillRect(x0, y - hh, x1 - x0, hh);
           y -= hh;
         });
+      }
+      if (sel) {
+        // Dim what lies outside the selected range, and edge it.
+        const style = getComputedStyle(root);
+        const x0 = Math.floor(sel[0] * bw), x1 = Math.ceil((sel[1] + 1) * bw);
+        g.fillStyle = style.getPropertyValue('--strip-dim').trim() || 'rgba(255,255,255,0.7)';
+        g.fillRect(0, 0, x0, h);
+        g.fillRect(x1, 0, w - x1, h);
+        g.fillStyle = style.getPropertyValue('--accent').trim() || '#1f5fbf';
+        g.fillRect(Math.max(0, x0 - dpr), 0, dpr, h);
+        g.fillRect(Math.min(w - dpr, x1), 0, dpr, h);
       }
       if (this.hover >= 0 && !this.drag) {
         g.fillStyle = 'rgba(127,127,127,0.25)';
@@ -999,49 +1038,83 @@
     return Object.entries(calls || {}).map(([name, n]) => name + ' ×' + num(n)).join(', ');
   }
 
-  function renderFiles() {
-    const files = run.files || { rows: [], more: 0, unbound: [] };
-    const rows = files.rows || [];
-    $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
+  function fileRow(f, k) {
+    const tr = el('tr', 'clickable');
+    tr.dataset.row = String(k);
+    if (k === state.fileRow) tr.classList.add('active');
+    tr.title = 'Narrow the call list to the records of this path';
+    tr.appendChild(el('td', 'path', f.path));
+    tr.appendChild(el('td', 'num', num(f.first)));
+    tr.appendChild(el('td', 'num', num(f.last)));
+    const named = el('td', 'names');
+    for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+    tr.appendChild(named);
+    for (const names of [f.access, f.share, f.disposition]) {
+      const td = el('td', 'names');
+      for (const name of names || []) td.appendChild(el('span', 'nm', name));
+      tr.appendChild(td);
+    }
+    const inf = f.inferred || {};
+    const handles = el('td', 'inferred mono');
+    for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', handleText(h)));
+    tr.appendChild(handles);
+    tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
+    tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
+    tr.appendChild(el('td', 'inferred num', inf.queries ? num(inf.queries) : ''));
+    const through = el('td', 'inferred names');
+    if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
+    if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
+    tr.appendChild(through);
+    return tr;
+  }
+
+  // The files table shows the rows in steps, as a table of thousands of
+  // rows takes the browser seconds to lay out; the find box narrows it.
+  const FILE_STEP = 200;
+  const filesView = { query: '', limit: FILE_STEP };
+
+  function renderFileRows() {
+    const rows = (run.files && run.files.rows) || [];
+    const q = filesView.query.toLowerCase();
     const body = document.createDocumentFragment();
-    rows.forEach((f, k) => {
-      const tr = el('tr', 'clickable');
-      tr.dataset.row = String(k);
-      tr.title = 'Narrow the call list to the records of this path';
-      tr.appendChild(el('td', 'path', f.path));
-      tr.appendChild(el('td', 'num', num(f.first)));
-      tr.appendChild(el('td', 'num', num(f.last)));
-      const named = el('td', 'names');
-      for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
-      tr.appendChild(named);
-      for (const names of [f.access, f.share, f.disposition]) {
-        const td = el('td', 'names');
-        for (const name of names || []) td.appendChild(el('span', 'nm', name));
-        tr.appendChild(td);
-      }
-      const inf = f.inferred || {};
-      const handles = el('td', 'inferred mono');
-      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', h));
-      tr.appendChild(handles);
-      tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
-      tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
-      const q = el('td', 'inferred num', inf.queries ? num(inf.queries) : '');
-      tr.appendChild(q);
-      const through = el('td', 'inferred names');
-      if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
-      if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
-      tr.appendChild(through);
-      body.appendChild(tr);
-    });
-    if (!rows.length) {
+    let matching = 0;
+    for (let k = 0; k < rows.length; k++) {
+      if (q && !String(rows[k].path).toLowerCase().includes(q)) continue;
+      if (matching < filesView.limit) body.appendChild(fileRow(rows[k], k));
+      matching++;
+    }
+    if (!rows.length || !matching) {
       const tr = el('tr');
-      const td = el('td', 'empty', 'No open, create, attribute query or delete names a path in these records.');
+      const td = el('td', 'empty', rows.length ? 'No path holds this text.' : 'No open, create, attribute query or delete names a path in these records.');
       td.colSpan = 12;
       tr.appendChild(td);
       body.appendChild(tr);
     }
+    $('file-table').tBodies[0].replaceChildren(body);
+    const shown = Math.min(matching, filesView.limit);
+    const status = $('files-shown');
+    status.hidden = matching <= FILE_STEP && !q;
+    $('files-shown-text').textContent = 'Showing ' + num(shown) + ' of ' + plural(matching, q ? 'matching path' : 'path', q ? 'matching paths' : 'paths') + '.';
+    const moreButton = $('files-show-more');
+    moreButton.hidden = shown >= matching;
+    moreButton.textContent = 'Show ' + num(Math.min(1000, matching - shown)) + ' more';
+  }
+
+  function renderFiles() {
+    const files = run.files || { rows: [], more: 0, unbound: [] };
+    const rows = files.rows || [];
+    $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
+    renderFileRows();
+    $('files-show-more').addEventListener('click', () => {
+      filesView.limit += 1000;
+      renderFileRows();
+    });
+    $('path-find').addEventListener('input', () => {
+      filesView.query = $('path-find').value;
+      filesView.limit = FILE_STEP;
+      renderFileRows();
+    });
     const tbody = $('file-table').tBodies[0];
-    tbody.replaceChildren(body);
     tbody.addEventListener('click', (e) => {
       const tr = e.target.closest('tr');
       if (!tr || tr.dataset.row === undefined) return;
@@ -1058,7 +1131,7 @@
       const ub = document.createDocumentFragment();
       for (const u of unbound) {
         const tr = el('tr');
-        tr.appendChild(el('td', 'mono inferred', u.handle));
+        tr.appendChild(el('td', 'mono inferred', handleText(u.handle)));
         tr.appendChild(el('td', 'num', num(u.first)));
         tr.appendChild(el('td', 'num', num(u.last)));
         tr.appendChild(el('td', 'names', countsText(u.calls)));
@@ -1233,6 +1306,7 @@
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
     $('range-clear').addEventListener('click', () => setRange(null));
+    $('detail-copy').addEventListener('click', copyRecord);
     $('detail-close').addEventListener('click', () => { state.detailOpen = false; showDetail(); });
     document.addEventListener('keydown', onKey);
     state.terms = [];
