@@ -301,15 +301,27 @@
       return;
     }
     // A glob: the lines that hold its longest plain piece, then the whole
-    // glob tried on each of those lines alone.
-    const whole = globRegExp(stripped, false, 'i');
+    // glob tried on each of those lines alone, its parts between `*` each
+    // found at the earliest place after the one before (which is where a
+    // match, if any, has them), so no line costs more than one pass per part.
+    const parts = stripped.split(/\*+/).map((part) => globRegExp(part, false, 'gi'));
+    const matches = (text) => {
+      let at = 0;
+      for (const re of parts) {
+        re.lastIndex = at;
+        const m = re.exec(text);
+        if (m === null) return false;
+        at = m.index + m[0].length;
+      }
+      return true;
+    };
     const pieces = stripped.split(/[*?]+/).sort((x, y) => y.length - x.length);
     if (pieces[0].length === 0) {
-      for (let i = 0; i < data.n; i++) if (whole.test(line(i))) hits[i] = 1;
+      for (let i = 0; i < data.n; i++) if (matches(line(i))) hits[i] = 1;
       return;
     }
     eachLineHit(new RegExp(escapeRegExp(pieces[0]), 'gi'), (r) => {
-      if (whole.test(line(r))) hits[r] = 1;
+      if (matches(line(r))) hits[r] = 1;
     });
   }
 
