@@ -75,7 +75,7 @@
     recNo: null, // Float64Array: record number
     offset: null, // Float64Array: offset in the log
     length: null, // Float64Array: length in the log
-    ordinal: null, // Uint16Array
+    ordinal: null, // Uint32Array: a log may hold any ordinal
     whole: null, // Float64Array: 0, or the length of a line that was cut
     fileRef: null, // Uint32Array: 0, or (row * 2 + inferred) + 1
     lineStart: null, // Uint32Array: start of the line within its chunk's text
@@ -142,7 +142,7 @@
     data.recNo = new Float64Array(n);
     data.offset = new Float64Array(n);
     data.length = new Float64Array(n);
-    data.ordinal = new Uint16Array(n);
+    data.ordinal = new Uint32Array(n);
     data.whole = new Float64Array(n);
     data.fileRef = new Uint32Array(n);
     data.lineStart = new Uint32Array(n);
@@ -172,7 +172,7 @@
         data.recNo[i] = no;
         data.offset[i] = off;
         data.length[i] = vals[2];
-        data.ordinal[i] = vals[3];
+        data.ordinal[i] = Math.min(vals[3], 0xffffffff);
         data.whole[i] = vals[4];
         data.fileRef[i] = vals[5];
         prevNo = no;
@@ -1295,9 +1295,14 @@
       throw new Error('the run data is not JSON (' + err.message + ')');
     }
     if (!run || typeof run !== 'object' || run.format !== 1) throw new Error('the run data is of a format this page does not read');
-    if (!Array.isArray(run.calls) || !Array.isArray(run.classes)) throw new Error('the run data has no calls or classes');
+    if (!Array.isArray(run.calls) || !Array.isArray(run.classes) || !run.classes.every((c) => typeof c === 'string')) {
+      throw new Error('the run data has no calls or classes');
+    }
     for (const c of run.calls) {
-      if (!c || !Number.isInteger(c.ordinal) || c.ordinal < 1 || c.ordinal > 65535 || !Array.isArray(c.classes)) throw new Error('the run data has a damaged call');
+      if (!c || !Number.isInteger(c.ordinal) || c.ordinal < 1 || c.ordinal > 65535 || typeof c.name !== 'string' ||
+          !Array.isArray(c.classes) || !c.classes.every((k) => typeof k === 'string')) {
+        throw new Error('the run data has a damaged call');
+      }
       callByOrdinal[c.ordinal] = c;
       if (c.ordinal > maxOrdinal) maxOrdinal = c.ordinal;
     }
