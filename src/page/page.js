@@ -1179,6 +1179,11 @@
 
   // ---- jumps and keys -----------------------------------------------------
 
+  function refuseJump(why) {
+    $('jump').setCustomValidity(why);
+    $('jump').reportValidity();
+  }
+
   function jump(textIn) {
     const t = textIn.trim().replace(/,/g, '');
     if (t === '' || !data.n) return;
@@ -1191,8 +1196,8 @@
         const mid = (lo + hi) >> 1;
         if (data.offset[mid] + data.length[mid] <= off) lo = mid + 1; else hi = mid;
       }
+      if (lo >= data.n) return refuseJump('Offset ' + offsetText(off) + ' lies past the records the list holds (the last starts at ' + offsetText(data.offset[data.n - 1]) + ').');
       i = lo;
-      if (i >= data.n) i = data.n - 1;
     } else if (/^#?[0-9]+$/.test(t)) {
       const no = Number(t.replace('#', ''));
       let lo = 0, hi = data.n;
@@ -1200,11 +1205,10 @@
         const mid = (lo + hi) >> 1;
         if (data.recNo[mid] < no) lo = mid + 1; else hi = mid;
       }
-      i = Math.min(lo, data.n - 1);
+      if (lo >= data.n) return refuseJump('Record ' + num(no) + ' is past the records the list holds (the last is #' + num(data.recNo[data.n - 1]) + ').');
+      i = lo;
     } else {
-      $('jump').setCustomValidity('Give a record number (1234) or an offset (0x1A2B).');
-      $('jump').reportValidity();
-      return;
+      return refuseJump('Give a record number (1234) or an offset (0x1A2B).');
     }
     $('jump').setCustomValidity('');
     if (!rowTotal()) return;
