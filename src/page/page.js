@@ -211,12 +211,12 @@
     return new RegExp(anchored ? '^' + src + '$' : src, flags);
   }
 
-  // The calls an item of an -e list names, as callsift's -e reader takes it,
-  // or null when the reader would refuse it.
+  // Marks in `table` the calls an item of an -e list names, as callsift's -e
+  // reader takes it; false when the reader would refuse the item.
   function callItem(item, table) {
     if (item === '' || item[0] === '!') return false;
     if (/^[0-9]+$/.test(item)) {
-      const ordinal = item.length > 6 ? Infinity : Number(item);
+      const ordinal = item.replace(/^0+/, '').length > 6 ? Infinity : Number(item);
       if (!(ordinal >= 1 && ordinal <= maxOrdinal) || !callByOrdinal[ordinal]) return false;
       table[ordinal] = 1;
       return true;
