@@ -75,7 +75,7 @@
     recNo: null, // Float64Array: record number
     offset: null, // Float64Array: offset in the log
     length: null, // Float64Array: length in the log
-    ordinal: null, // Uint16Array
+    ordinal: null, // Uint32Array: a log may hold any ordinal
     whole: null, // Float64Array: 0, or the length of a line that was cut
     fileRef: null, // Uint32Array: 0, or (row * 2 + inferred) + 1
     lineStart: null, // Uint32Array: start of the line within its chunk's text
@@ -142,7 +142,7 @@
     data.recNo = new Float64Array(n);
     data.offset = new Float64Array(n);
     data.length = new Float64Array(n);
-    data.ordinal = new Uint16Array(n);
+    data.ordinal = new Uint32Array(n);
     data.whole = new Float64Array(n);
     data.fileRef = new Uint32Array(n);
     data.lineStart = new Uint32Array(n);
@@ -172,7 +172,7 @@
         data.recNo[i] = no;
         data.offset[i] = off;
         data.length[i] = vals[2];
-        data.ordinal[i] = vals[3];
+        data.ordinal[i] = Math.min(vals[3], 0xffffffff);
         data.whole[i] = vals[4];
         data.fileRef[i] = vals[5];
         prevNo = no;
@@ -211,12 +211,12 @@
     return new RegExp(anchored ? '^' + src + '$' : src, flags);
   }
 
-  // The calls an item of an -e list names, as callsift's -e reader takes it,
-  // or null when the reader would refuse it.
+  // Marks in `table` the calls an item of an -e list names, as callsift's -e
+  // reader takes it; false when the reader would refuse the item.
   function callItem(item, table) {
     if (item === '' || item[0] === '!') return false;
     if (/^[0-9]+$/.test(item)) {
-      const ordinal = item.length > 6 ? Infinity : Number(item);
+      const ordinal = item.replace(/^0+/, '').length > 6 ? Infinity : Number(item);
       if (!(ordinal >= 1 && ordinal <= maxOrdinal) || !callByOrdinal[ordinal]) return false;
       table[ordinal] = 1;
       return true;
@@ -301,15 +301,27 @@
       return;
     }
     // A glob: the lines that hold its longest plain piece, then the whole
-    // glob tried on each of those lines alone.
-    const whole = globRegExp(stripped, false, 'i');
+    // glob tried on each of those lines alone, its parts between `*` each
+    // found at the earliest place after the one before (which is where a
+    // match, if any, has them), so no line costs more than one pass per part.
+    const parts = stripped.split(/\*+/).map((part) => globRegExp(part, false, 'gi'));
+    const matches = (text) => {
+      let at = 0;
+      for (const re of parts) {
+        re.lastIndex = at;
+        const m = re.exec(text);
+        if (m === null) return false;
+        at = m.index + m[0].length;
+      }
+      return true;
+    };
     const pieces = stripped.split(/[*?]+/).sort((x, y) => y.length - x.length);
     if (pieces[0].length === 0) {
-      for (let i = 0; i < data.n; i++) if (whole.test(line(i))) hits[i] = 1;
+      for (let i = 0; i < data.n; i++) if (matches(line(i))) hits[i] = 1;
       return;
     }
     eachLineHit(new RegExp(escapeRegExp(pieces[0]), 'gi'), (r) => {
-      if (whole.test(line(r))) hits[r] = 1;
+      if (matches(line(r))) hits[r] = 1;
     });
   }
 
@@ -1167,6 +1179,11 @@
 
   // ---- jumps and keys -----------------------------------------------------
 
+  function refuseJump(why) {
+    $('jump').setCustomValidity(why);
+    $('jump').reportValidity();
+  }
+
   function jump(textIn) {
     const t = textIn.trim().replace(/,/g, '');
     if (t === '' || !data.n) return;
@@ -1179,8 +1196,8 @@
         const mid = (lo + hi) >> 1;
         if (data.offset[mid] + data.length[mid] <= off) lo = mid + 1; else hi = mid;
       }
+      if (lo >= data.n) return refuseJump('Offset ' + offsetText(off) + ' lies past the records the list holds (the last starts at ' + offsetText(data.offset[data.n - 1]) + ').');
       i = lo;
-      if (i >= data.n) i = data.n - 1;
     } else if (/^#?[0-9]+$/.test(t)) {
       const no = Number(t.replace('#', ''));
       let lo = 0, hi = data.n;
@@ -1188,11 +1205,10 @@
         const mid = (lo + hi) >> 1;
         if (data.recNo[mid] < no) lo = mid + 1; else hi = mid;
       }
-      i = Math.min(lo, data.n - 1);
+      if (lo >= data.n) return refuseJump('Record ' + num(no) + ' is past the records the list holds (the last is #' + num(data.recNo[data.n - 1]) + ').');
+      i = lo;
     } else {
-      $('jump').setCustomValidity('Give a record number (1234) or an offset (0x1A2B).');
-      $('jump').reportValidity();
-      return;
+      return refuseJump('Give a record number (1234) or an offset (0x1A2B).');
     }
     $('jump').setCustomValidity('');
     if (!rowTotal()) return;
@@ -1283,9 +1299,14 @@
       throw new Error('the run data is not JSON (' + err.message + ')');
     }
     if (!run || typeof run !== 'object' || run.format !== 1) throw new Error('the run data is of a format this page does not read');
-    if (!Array.isArray(run.calls) || !Array.isArray(run.classes)) throw new Error('the run data has no calls or classes');
+    if (!Array.isArray(run.calls) || !Array.isArray(run.classes) || !run.classes.every((c) => typeof c === 'string')) {
+      throw new Error('the run data has no calls or classes');
+    }
     for (const c of run.calls) {
-      if (!c || !Number.isInteger(c.ordinal) || c.ordinal < 1 || c.ordinal > 65535 || !Array.isArray(c.classes)) throw new Error('the run data has a damaged call');
+      if (!c || !Number.isInteger(c.ordinal) || c.ordinal < 1 || c.ordinal > 65535 || typeof c.name !== 'string' ||
+          !Array.isArray(c.classes) || !c.classes.every((k) => typeof k === 'string')) {
+        throw new Error('the run data has a damaged call');
+      }
       callByOrdinal[c.ordinal] = c;
       if (c.ordinal > maxOrdinal) maxOrdinal = c.ordinal;
     }
