@@ -55,12 +55,13 @@ class Logs:
     """The logs the tests read, each made once."""
 
     def __init__(self):
-        self._made = {}
+        self._made = {}  # what each maker made
+        self._records = {}  # the records of each generated log, as its generator counted them
 
     def _bench(self, profile, size):
         path = os.path.join(WORK, f"{profile}-{size}.calllog")
         out = run([CONFIG.bench_log, profile, size, path]).stdout.decode()
-        self._made[path] = int(re.search(r"(\d+) records", out).group(1))
+        self._records[path] = int(re.search(r"(\d+) records", out).group(1))
         return path
 
     def made(self, key, maker):
@@ -87,7 +88,7 @@ class Logs:
         return self.made("million", lambda: self._bench("prototype", "33M"))
 
     def records_of(self, path):
-        return self._made[path]
+        return self._records[path]
 
     def hostile(self):
         def make():
