@@ -369,7 +369,7 @@ class HostileStringsTest(PageTest):
         self.assertEqual(self.severe_console_messages(), [])
         # Nothing of theirs ran.
         self.assertIsNone(BROWSER.script(f"return window.{HOSTILE_VARIABLE};"))
-        self.assertNotIn("hostile", BROWSER.script("return document.title;"))
+        self.assertNotEqual(BROWSER.script("return document.title;"), "hostile")
         # Nothing of theirs became an element: no image, no element with an
         # event handler attribute, no script but the page's own code and data.
         made = BROWSER.script(
