@@ -3,8 +3,10 @@
 //   make_hostile_log OUTPUT
 // Each string is the path of an open or create, or the mask of a directory
 // query through the handle that open is bound to, so that it shows both in
-// the call list and in the files view.
+// the call list and in the files view. Last, a directory query whose mask
+// is 20,000 control bytes, whose -v line is cut in the page.
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
     log.Record(++sequence, 0x00015380, callsift::kNtClose, kThread, Words({handle}));
     handle += 4;
   }
+  std::string long_mask;
+  for (int i = 0; i < 20000; ++i) long_mask += static_cast<char>(1 + i % 31);
+  log.Record(++sequence, 0x00015100, callsift::kNtQueryDirectoryFile, kThread,
+             Words({handle, 0, 0, 0, 0xD004FE28, 0xD004FA00, 0x200, 1, 0xD004FE10, 1}))
+      .CountedStringBlocks(0x0003C240, long_mask);
   const std::vector<uint8_t>& bytes = log.bytes();
   std::FILE* out = std::fopen(argv[1], "wb");
   if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||

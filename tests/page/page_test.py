@@ -36,6 +36,9 @@ ROW_SELECTOR = "#rows .row"
 LIST_SCROLL = "#rows-scroll"
 MOST_ROWS = 300
 
+# The bytes of a -v line that the page holds; the rest is cut.
+LONGEST_LINE = 65536
+
 # Any of the hostile log's strings, put into the document as markup, would
 # set this variable or this title.
 HOSTILE_VARIABLE = "callsiftHostile"
@@ -189,10 +192,11 @@ class PageTest(unittest.TestCase):
         return lines
 
     def assert_lines(self, expected, what):
-        """The page's held lines are `expected`, every one."""
+        """The page's held lines are `expected`, every one (cut past 64 KiB)."""
         self.assertEqual(self.report("recordCount"), len(expected), what)
         lines = self.held_lines(len(expected))
-        for number, (got, want) in enumerate(zip(lines, expected)):
+        for number, (got, whole) in enumerate(zip(lines, expected)):
+            want = whole[:LONGEST_LINE]
             if got != want:
                 self.fail(f"{what}: line({number}) is\n  {got!r}\nnot callsift -v's\n  {want!r}")
 
@@ -393,6 +397,7 @@ class HostileStringsTest(PageTest):
         self.assertIn(HOSTILE_LOG_NAME, texts)
         for path in paths:
             self.assertIn(path, texts)
+        self.assertGreater(max(len(line) for line in lines), LONGEST_LINE)
         self.assert_lines(lines, "the hostile log")
         self.assertEqual([row["path"] for row in self.report("files()")], paths)
 
