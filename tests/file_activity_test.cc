@@ -565,6 +565,39 @@ TEST(FileActivity, ShortAndOddArgumentBytesAreNeverReadBeyond) {
   EXPECT_EQ(files.rows()[0].inferred.read_bytes, 0u);
 }
 
+TEST(RecordFileFacts, GathersTheFirstStringUpToItsBound) {
+  RecordFileFacts facts(10);
+  const std::vector<uint8_t> payload = Words({0xF4, 0xD004FE30, 1, 0xD004FE20, 0, 1, 0}).data();
+  RecordFrame frame;
+  frame.ordinal = kNtOpenFile;
+  frame.payload = payload;
+  ASSERT_TRUE(facts.Begin(frame));
+  EXPECT_EQ(facts.args().size(), payload.size() - 4);
+  EXPECT_EQ(facts.first_string(), nullptr);
+  facts.BeginString();
+  facts.StringPiece("123456");
+  facts.StringPiece("7890abcdef");
+  facts.StringPiece("ghij");
+  facts.EndString();
+  facts.String("second");  // only the first string counts
+  ASSERT_NE(facts.first_string(), nullptr);
+  EXPECT_EQ(*facts.first_string(), "1234567890");
+
+  // A new record forgets the last one's string; a call that is no file call
+  // gathers nothing.
+  frame.ordinal = kNtSetEvent;
+  EXPECT_FALSE(facts.Begin(frame));
+  facts.String("ignored");
+  EXPECT_EQ(facts.first_string(), nullptr);
+  EXPECT_EQ(facts.args().size(), 0u);
+  // A payload too short for its leading word has no argument bytes.
+  const std::vector<uint8_t> short_payload = {1, 2, 3};
+  frame.ordinal = kNtReadFile;
+  frame.payload = short_payload;
+  ASSERT_TRUE(facts.Begin(frame));
+  EXPECT_EQ(facts.args().size(), 0u);
+}
+
 // Through the walk: a path told in pieces (a string block too long to be
 // held) is gathered only up to its bound, and is not kept; a record too long
 // to be held still binds its handle from its first bytes.
