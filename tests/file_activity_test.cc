@@ -17,6 +17,7 @@
 #include "decode/file_facts_output.h"
 #include "decode/handle_table.h"
 #include "decode/record_walk.h"
+#include "decode/verbose_walk.h"
 #include "log_builder.h"
 #include "tables/call_catalogue.h"
 #include "test_support.h"
@@ -256,11 +257,14 @@ TEST(FileCallFacts, AgreeWithTheLayoutsAndTheWalksSideBlocks) {
   }
 }
 
-// A record output over the whole walk (no runs taken whole) that notes
-// every record and keeps the row each names or uses.
+// A record output that takes the verbose decoding, as a page's writer does
+// (the walk, and the runs the verbose decoding takes whole), notes every
+// record and keeps the row each names or uses.
 class IndexingOutput : public NullOutput {
  public:
   explicit IndexingOutput(FileActivity& files) : files_(files) {}
+  void Param(const ParamPrototype&, uint64_t) {}
+  void VerboseNames(const VerboseNameTable&, uint64_t) {}
   void BeginRecord(const RecordFrame& frame) { facts_.Begin(frame); }
   void String(std::string_view text) { facts_.String(text); }
   void BeginString() { facts_.BeginString(); }
@@ -276,6 +280,7 @@ class IndexingOutput : public NullOutput {
   FileActivity& files_;
   RecordFileFacts facts_;
 };
+static_assert(VerboseOutput<IndexingOutput>);
 
 LoopResult FillFrom(const std::vector<uint8_t>& bytes, FileActivity& files) {
   MemorySource source(bytes);
@@ -373,9 +378,9 @@ TEST(FileActivity, SampleLogBindsItsHandlesAndCountsItsFiles) {
   EXPECT_EQ(files.handles().known_values(), 0u);
 }
 
-// The walk record by record gives the same rows as the runs taken whole,
-// and the rows each record names or uses.
-TEST(FileActivity, SampleLogIndexThroughTheWholeWalk) {
+// The verbose decoding gives the same rows as the runs of strings taken
+// whole, and the rows each record names or uses.
+TEST(FileActivity, SampleLogIndexThroughTheVerboseDecoding) {
   const std::vector<uint8_t> bytes = ReadFileBytes(CALLSIFT_SAMPLE_LOG);
   FileActivity whole;
   FillFrom(bytes, whole);
