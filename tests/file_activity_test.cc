@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -499,6 +503,57 @@ TEST(FileActivity, ManyHandlesStayWithinTheirBounds) {
   EXPECT_EQ(files.Note(max_values + 201, kNtReadFile, ReadArgs(0x0C, 1), nullptr), FileRef{});
   EXPECT_EQ(files.Note(max_values + 202, kNtReadFile, ReadArgs(0x10, 1), nullptr),
             (FileRef{0, true}));
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+#endif
+
+// Fills every bound at once: new paths, each opened and used through a new
+// handle by every call that uses one, with new masks. Past the bounds, more
+// of the same takes no more memory, and what the bounds allow stays under a
+// figure measured once (about 20 MiB with paths of 100 bytes).
+TEST(FileActivity, MemoryStopsGrowingOnceTheBoundsAreReached) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  const size_t start = HeapInUse();
+  size_t filled = 0;
+  {
+    FileActivity files;
+    uint64_t record = 0;
+    uint32_t handle = 0x100;
+    const auto feed = [&](uint32_t from, uint32_t to) {
+      for (uint32_t i = from; i < to; ++i, handle += 4) {
+        std::string path = "U:\\saves\\slot" + std::to_string(i) + "\\";
+        path.resize(100, 'x');
+        const std::string_view view = path;
+        files.Note(++record, kNtCreateFile, CreateArgs(i, i & 7, i % 6), &view);
+        for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+          const FileCallFacts& facts = FileCallFactsOf(ordinal);
+          if (facts.role != FileCallRole::kUsesHandle) continue;
+          std::vector<uint8_t> args(facts.param_bytes, 0);
+          args[0] = static_cast<uint8_t>(handle);
+          args[1] = static_cast<uint8_t>(handle >> 8);
+          args[2] = static_cast<uint8_t>(handle >> 16);
+          const std::string mask = "*." + std::to_string(i % 40);
+          const std::string_view mask_view = mask;
+          files.Note(++record, ordinal, args, &mask_view);
+        }
+      }
+    };
+    feed(0, 80000);
+    filled = HeapInUse();
+    feed(80000, 160000);
+    EXPECT_TRUE(files.handles().saturated());
+    EXPECT_EQ(files.rows().size(), files.limits().max_rows);
+    EXPECT_LT(HeapInUse(), filled + (size_t{256} << 10));
+  }
+  EXPECT_LT(filled - start, size_t{32} << 20);
+#else
+  GTEST_SKIP() << "the heap is measured through glibc's allocator";
+#endif
 }
 
 TEST(FileActivity, RowsKeepBoundedListsOfHandlesMasksAndDispositions) {
