@@ -5,7 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__GLIBC__)
+// The heap is measured through glibc's allocator, which the sanitizers
+// replace.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define CALLSIFT_MEASURES_HEAP 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#undef CALLSIFT_MEASURES_HEAP
+#endif
+#endif
+#endif
+#ifdef CALLSIFT_MEASURES_HEAP
 #include <malloc.h>
 #endif
 
@@ -505,7 +515,7 @@ TEST(FileActivity, ManyHandlesStayWithinTheirBounds) {
             (FileRef{0, true}));
 }
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifdef CALLSIFT_MEASURES_HEAP
 size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
@@ -517,7 +527,7 @@ size_t HeapInUse() {
 // of the same takes no more memory, and what the bounds allow stays under a
 // figure measured once (about 20 MiB with paths of 100 bytes).
 TEST(FileActivity, MemoryStopsGrowingOnceTheBoundsAreReached) {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifdef CALLSIFT_MEASURES_HEAP
   const size_t start = HeapInUse();
   size_t filled = 0;
   {
