@@ -1083,14 +1083,49 @@
   // The files table shows the rows in steps, as a table of thousands of
   // rows takes the browser seconds to lay out; the find box narrows it.
   const FILE_STEP = 200;
-  const filesView = { query: '', limit: FILE_STEP };
+  // `order`: the rows' indexes in the order shown (as written: first named
+  // first, until a heading is clicked).
+  const filesView = { query: '', limit: FILE_STEP, key: null, down: false, order: null };
+
+  function fileSortValue(f, key) {
+    const inf = f.inferred || {};
+    switch (key) {
+      case 'path': return String(f.path);
+      case 'calls': return Object.values(f.calls || {}).reduce((a, v) => a + v, 0);
+      case 'readBytes': return (inf.readBytes || 0) + (inf.reads || 0) / 1e9;
+      case 'writeBytes': return (inf.writeBytes || 0) + (inf.writes || 0) / 1e9;
+      case 'queries': return inf.queries || 0;
+      default: return f[key] || 0;
+    }
+  }
+
+  function sortFiles(key) {
+    const rows = (run.files && run.files.rows) || [];
+    if (filesView.key === key) filesView.down = !filesView.down;
+    else { filesView.key = key; filesView.down = key !== 'path' && key !== 'first' && key !== 'last'; }
+    const values = rows.map((f) => fileSortValue(f, key));
+    const dir = filesView.down ? -1 : 1;
+    filesView.order = rows.map((_, k) => k).sort((a, b) => {
+      const x = values[a], y = values[b];
+      const c = typeof x === 'number' ? x - y : x < y ? -1 : x > y ? 1 : 0;
+      return c !== 0 ? c * dir : a - b;
+    });
+    for (const th of $('file-table').tHead.rows[1].cells) {
+      const on = th.dataset.sort === key;
+      th.classList.toggle('sorted-down', on && filesView.down);
+      th.classList.toggle('sorted-up', on && !filesView.down);
+    }
+    filesView.limit = FILE_STEP;
+    renderFileRows();
+  }
 
   function renderFileRows() {
     const rows = (run.files && run.files.rows) || [];
     const q = filesView.query.toLowerCase();
     const body = document.createDocumentFragment();
     let matching = 0;
-    for (let k = 0; k < rows.length; k++) {
+    for (let n = 0; n < rows.length; n++) {
+      const k = filesView.order ? filesView.order[n] : n;
       if (q && !String(rows[k].path).toLowerCase().includes(q)) continue;
       if (matching < filesView.limit) body.appendChild(fileRow(rows[k], k));
       matching++;
@@ -1117,6 +1152,9 @@
     const rows = files.rows || [];
     $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
     renderFileRows();
+    for (const th of $('file-table').tHead.rows[1].cells) {
+      if (th.dataset.sort) th.addEventListener('click', () => sortFiles(th.dataset.sort));
+    }
     $('files-show-more').addEventListener('click', () => {
       filesView.limit += 1000;
       renderFileRows();
