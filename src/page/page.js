@@ -1073,9 +1073,19 @@
     tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
     tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
     tr.appendChild(el('td', 'inferred num', inf.queries ? num(inf.queries) : ''));
-    const through = el('td', 'inferred names');
-    if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
-    if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
+    const through = el('td', 'inferred names wide');
+    for (const [name, count] of Object.entries(inf.calls || {})) through.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+    const masks = inf.masks || [];
+    if (masks.length) {
+      const line = el('span', 'sub', masks.length === 1 ? 'mask ' : 'masks ');
+      for (const mask of masks.slice(0, 8)) line.appendChild(el('span', 'nm', mask));
+      if (masks.length > 8) {
+        const rest = el('span', 'nm', 'and ' + num(masks.length - 8) + ' more');
+        rest.title = masks.slice(8).join('\n');
+        line.appendChild(rest);
+      }
+      through.appendChild(line);
+    }
     tr.appendChild(through);
     return tr;
   }
