@@ -1187,9 +1187,9 @@
       more.hidden = false;
     }
     const unbound = files.unbound || [];
-    if (unbound.length) {
+    const showUnbound = (count) => {
       const ub = document.createDocumentFragment();
-      for (const u of unbound) {
+      for (const u of unbound.slice(0, count)) {
         const tr = el('tr');
         tr.appendChild(el('td', 'mono inferred', handleText(u.handle)));
         tr.appendChild(el('td', 'num', num(u.first)));
@@ -1198,6 +1198,12 @@
         ub.appendChild(tr);
       }
       $('unbound-table').tBodies[0].replaceChildren(ub);
+      $('unbound-more').hidden = count >= unbound.length;
+      $('unbound-more').textContent = 'Show all ' + num(unbound.length) + ' handles';
+    };
+    if (unbound.length) {
+      showUnbound(FILE_STEP);
+      $('unbound-more').addEventListener('click', () => showUnbound(unbound.length));
       $('unbound').hidden = false;
     }
   }
