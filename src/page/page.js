@@ -22,6 +22,8 @@
     return '0x' + s;
   }
   const offsetText = (n) => hex(n, 8);
+  // A handle value as the -v lines write it.
+  const handleText = (v) => (typeof v === 'number' ? hex(v, 8) : String(v));
   function sizeText(bytes) {
     if (bytes === null || bytes === undefined) return 'size unknown (read from a pipe)';
     const units = ['KB', 'MB', 'GB', 'TB'];
@@ -73,7 +75,7 @@
     recNo: null, // Float64Array: record number
     offset: null, // Float64Array: offset in the log
     length: null, // Float64Array: length in the log
-    ordinal: null, // Uint16Array
+    ordinal: null, // Uint32Array: a log may hold any ordinal
     whole: null, // Float64Array: 0, or the length of a line that was cut
     fileRef: null, // Uint32Array: 0, or (row * 2 + inferred) + 1
     lineStart: null, // Uint32Array: start of the line within its chunk's text
@@ -140,7 +142,7 @@
     data.recNo = new Float64Array(n);
     data.offset = new Float64Array(n);
     data.length = new Float64Array(n);
-    data.ordinal = new Uint16Array(n);
+    data.ordinal = new Uint32Array(n);
     data.whole = new Float64Array(n);
     data.fileRef = new Uint32Array(n);
     data.lineStart = new Uint32Array(n);
@@ -170,7 +172,7 @@
         data.recNo[i] = no;
         data.offset[i] = off;
         data.length[i] = vals[2];
-        data.ordinal[i] = vals[3];
+        data.ordinal[i] = Math.min(vals[3], 0xffffffff);
         data.whole[i] = vals[4];
         data.fileRef[i] = vals[5];
         prevNo = no;
@@ -209,12 +211,12 @@
     return new RegExp(anchored ? '^' + src + '$' : src, flags);
   }
 
-  // The calls an item of an -e list names, as callsift's -e reader takes it,
-  // or null when the reader would refuse it.
+  // Marks in `table` the calls an item of an -e list names, as callsift's -e
+  // reader takes it; false when the reader would refuse the item.
   function callItem(item, table) {
     if (item === '' || item[0] === '!') return false;
     if (/^[0-9]+$/.test(item)) {
-      const ordinal = item.length > 6 ? Infinity : Number(item);
+      const ordinal = item.replace(/^0+/, '').length > 6 ? Infinity : Number(item);
       if (!(ordinal >= 1 && ordinal <= maxOrdinal) || !callByOrdinal[ordinal]) return false;
       table[ordinal] = 1;
       return true;
@@ -299,15 +301,27 @@
       return;
     }
     // A glob: the lines that hold its longest plain piece, then the whole
-    // glob tried on each of those lines alone.
-    const whole = globRegExp(stripped, false, 'i');
+    // glob tried on each of those lines alone, its parts between `*` each
+    // found at the earliest place after the one before (which is where a
+    // match, if any, has them), so no line costs more than one pass per part.
+    const parts = stripped.split(/\*+/).map((part) => globRegExp(part, false, 'gi'));
+    const matches = (text) => {
+      let at = 0;
+      for (const re of parts) {
+        re.lastIndex = at;
+        const m = re.exec(text);
+        if (m === null) return false;
+        at = m.index + m[0].length;
+      }
+      return true;
+    };
     const pieces = stripped.split(/[*?]+/).sort((x, y) => y.length - x.length);
     if (pieces[0].length === 0) {
-      for (let i = 0; i < data.n; i++) if (whole.test(line(i))) hits[i] = 1;
+      for (let i = 0; i < data.n; i++) if (matches(line(i))) hits[i] = 1;
       return;
     }
     eachLineHit(new RegExp(escapeRegExp(pieces[0]), 'gi'), (r) => {
-      if (whole.test(line(r))) hits[r] = 1;
+      if (matches(line(r))) hits[r] = 1;
     });
   }
 
@@ -325,6 +339,7 @@
     folded: false,
     selected: -1, // row index
     detailOpen: false,
+    typing: 0, // the timer of a filter typed but not yet run
   };
 
   function computeShown() {
@@ -341,6 +356,12 @@
         textTerms.push(term);
       }
     }
+    // A record of an ordinal the kernel does not have passes the call terms
+    // only when they keep every call, as with callsift -e.
+    let every = 1;
+    for (let o = 1; o <= maxOrdinal; o++) if (callByOrdinal[o] && !callOk[o]) every = 0;
+    for (let o = 0; o <= maxOrdinal; o++) if (!callByOrdinal[o]) callOk[o] = every;
+    callOk[maxOrdinal + 1] = every;
     const ok = new Uint8Array(n);
     const ord = data.ordinal;
     for (let i = 0; i < n; i++) ok[i] = ord[i] <= maxOrdinal ? callOk[ord[i]] : callOk[maxOrdinal + 1];
@@ -787,6 +808,30 @@
     $('detail-line').textContent = s;
   }
 
+  // Copies the selected record as a line for a bug report; where the
+  // clipboard is not allowed, selects the line for the user to copy.
+  function copyRecord() {
+    if (state.selected < 0) return;
+    const i = rowRecord(state.selected);
+    const text = 'record ' + data.recNo[i] + ' at offset ' + offsetText(data.offset[i]) + ': ' + line(i);
+    const selectLine = () => {
+      const range = document.createRange();
+      range.selectNodeContents($('detail-line'));
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    };
+    const button = $('detail-copy');
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(() => {
+        button.textContent = 'Copied';
+        setTimeout(() => { button.textContent = 'Copy'; }, 1200);
+      }, selectLine);
+    } else {
+      selectLine();
+    }
+  }
+
   // ---- the activity strip -------------------------------------------------
 
   const FALLBACK = ['#4e79a7', '#f28e2b', '#59a14f', '#e15759', '#76b7b2', '#edc948', '#b07aa1', '#ff9da7', '#9c755f', '#bab0ac'];
@@ -820,8 +865,19 @@
         setRange({ first: this.list[a].first, last: this.list[b].last });
       });
       const legend = $('legend');
+      const present = new Set();
+      let tallest = 0;
+      for (const bk of this.list) {
+        let total = 0;
+        for (const [cls, v] of Object.entries(bk.counts || {})) {
+          if (v > 0) present.add(cls);
+          total += v;
+        }
+        tallest = Math.max(tallest, total);
+      }
       run.classes.forEach((cls, k) => {
-        const li = el('li');
+        const li = el('li', present.has(cls) ? null : 'absent');
+        if (!present.has(cls)) li.title = 'no record of this class';
         const sw = el('span', 'swatch');
         sw.style.backgroundColor = colourOf(cls, k);
         li.appendChild(sw);
@@ -830,7 +886,7 @@
       });
       const w = run.buckets ? run.buckets.width : 1;
       $('strip-caption').textContent = this.list.length
-        ? plural(this.list.length, 'bucket', 'buckets') + ' of ' + plural(w, 'record', 'records') + ' each, stacked by primary class'
+        ? plural(this.list.length, 'bucket', 'buckets') + ' of ' + plural(w, 'record', 'records') + ' each, stacked by primary class; the tallest holds ' + plural(tallest, 'record', 'records')
         : 'no records';
     },
     bucketAt(e) {
@@ -895,10 +951,6 @@
         this.list.forEach((bk, k) => { if (bk.last >= state.range.first && bk.first <= state.range.last) { if (a < 0) a = k; z = k; } });
         if (a >= 0) sel = [a, z];
       }
-      if (sel) {
-        g.fillStyle = getComputedStyle(root).getPropertyValue('--sel').trim() || '#cfe0fa';
-        g.fillRect(sel[0] * bw, 0, (sel[1] - sel[0] + 1) * bw, h);
-      }
       for (let k = 0; k < n; k++) {
         const counts = this.list[k].counts || {};
         let y = h;
@@ -911,6 +963,17 @@
           g.fillRect(x0, y - hh, x1 - x0, hh);
           y -= hh;
         });
+      }
+      if (sel) {
+        // Dim what lies outside the selected range, and edge it.
+        const style = getComputedStyle(root);
+        const x0 = Math.floor(sel[0] * bw), x1 = Math.ceil((sel[1] + 1) * bw);
+        g.fillStyle = style.getPropertyValue('--strip-dim').trim() || 'rgba(255,255,255,0.7)';
+        g.fillRect(0, 0, x0, h);
+        g.fillRect(x1, 0, w - x1, h);
+        g.fillStyle = style.getPropertyValue('--accent').trim() || '#1f5fbf';
+        g.fillRect(Math.max(0, x0 - dpr), 0, dpr, h);
+        g.fillRect(Math.min(w - dpr, x1), 0, dpr, h);
       }
       if (this.hover >= 0 && !this.drag) {
         g.fillStyle = 'rgba(127,127,127,0.25)';
@@ -987,49 +1050,131 @@
     return Object.entries(calls || {}).map(([name, n]) => name + ' ×' + num(n)).join(', ');
   }
 
-  function renderFiles() {
-    const files = run.files || { rows: [], more: 0, unbound: [] };
-    const rows = files.rows || [];
-    $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
-    const body = document.createDocumentFragment();
-    rows.forEach((f, k) => {
-      const tr = el('tr', 'clickable');
-      tr.dataset.row = String(k);
-      tr.title = 'Narrow the call list to the records of this path';
-      tr.appendChild(el('td', 'path', f.path));
-      tr.appendChild(el('td', 'num', num(f.first)));
-      tr.appendChild(el('td', 'num', num(f.last)));
-      const named = el('td', 'names');
-      for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
-      tr.appendChild(named);
-      for (const names of [f.access, f.share, f.disposition]) {
-        const td = el('td', 'names');
-        for (const name of names || []) td.appendChild(el('span', 'nm', name));
-        tr.appendChild(td);
+  function fileRow(f, k) {
+    const tr = el('tr', 'clickable');
+    tr.dataset.row = String(k);
+    if (k === state.fileRow) tr.classList.add('active');
+    tr.title = 'Narrow the call list to the records of this path';
+    tr.appendChild(el('td', 'path', f.path));
+    tr.appendChild(el('td', 'num', num(f.first)));
+    tr.appendChild(el('td', 'num', num(f.last)));
+    const named = el('td', 'names');
+    for (const [name, count] of Object.entries(f.calls || {})) named.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+    tr.appendChild(named);
+    for (const names of [f.access, f.share, f.disposition]) {
+      const td = el('td', 'names');
+      for (const name of names || []) td.appendChild(el('span', 'nm', name));
+      tr.appendChild(td);
+    }
+    const inf = f.inferred || {};
+    const handles = el('td', 'inferred mono');
+    for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', handleText(h)));
+    tr.appendChild(handles);
+    tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
+    tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
+    tr.appendChild(el('td', 'inferred num', inf.queries ? num(inf.queries) : ''));
+    const through = el('td', 'inferred names wide');
+    for (const [name, count] of Object.entries(inf.calls || {})) through.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+    const masks = inf.masks || [];
+    if (masks.length) {
+      const line = el('span', 'sub', masks.length === 1 ? 'mask ' : 'masks ');
+      for (const mask of masks.slice(0, 8)) line.appendChild(el('span', 'nm', mask));
+      if (masks.length > 8) {
+        const rest = el('span', 'nm', 'and ' + num(masks.length - 8) + ' more');
+        rest.title = masks.slice(8).join('\n');
+        line.appendChild(rest);
       }
-      const inf = f.inferred || {};
-      const handles = el('td', 'inferred mono');
-      for (const h of inf.handles || []) handles.appendChild(el('span', 'nm', h));
-      tr.appendChild(handles);
-      tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
-      tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
-      const q = el('td', 'inferred num', inf.queries ? num(inf.queries) : '');
-      tr.appendChild(q);
-      const through = el('td', 'inferred names');
-      if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
-      if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
-      tr.appendChild(through);
-      body.appendChild(tr);
+      through.appendChild(line);
+    }
+    tr.appendChild(through);
+    return tr;
+  }
+
+  // The files table shows the rows in steps, as a table of thousands of
+  // rows takes the browser seconds to lay out; the find box narrows it.
+  const FILE_STEP = 200;
+  // `order`: the rows' indexes in the order shown (as written: first named
+  // first, until a heading is clicked).
+  const filesView = { query: '', limit: FILE_STEP, key: null, down: false, order: null };
+
+  function fileSortValue(f, key) {
+    const inf = f.inferred || {};
+    switch (key) {
+      case 'path': return String(f.path);
+      case 'calls': return Object.values(f.calls || {}).reduce((a, v) => a + v, 0);
+      case 'readBytes': return (inf.readBytes || 0) + (inf.reads || 0) / 1e9;
+      case 'writeBytes': return (inf.writeBytes || 0) + (inf.writes || 0) / 1e9;
+      case 'queries': return inf.queries || 0;
+      default: return f[key] || 0;
+    }
+  }
+
+  function sortFiles(key) {
+    const rows = (run.files && run.files.rows) || [];
+    if (filesView.key === key) filesView.down = !filesView.down;
+    else { filesView.key = key; filesView.down = key !== 'path' && key !== 'first' && key !== 'last'; }
+    const values = rows.map((f) => fileSortValue(f, key));
+    const dir = filesView.down ? -1 : 1;
+    filesView.order = rows.map((_, k) => k).sort((a, b) => {
+      const x = values[a], y = values[b];
+      const c = typeof x === 'number' ? x - y : x < y ? -1 : x > y ? 1 : 0;
+      return c !== 0 ? c * dir : a - b;
     });
-    if (!rows.length) {
+    for (const th of $('file-table').tHead.rows[1].cells) {
+      const on = th.dataset.sort === key;
+      th.classList.toggle('sorted-down', on && filesView.down);
+      th.classList.toggle('sorted-up', on && !filesView.down);
+    }
+    filesView.limit = FILE_STEP;
+    renderFileRows();
+  }
+
+  function renderFileRows() {
+    const rows = (run.files && run.files.rows) || [];
+    const q = filesView.query.toLowerCase();
+    const body = document.createDocumentFragment();
+    let matching = 0;
+    for (let n = 0; n < rows.length; n++) {
+      const k = filesView.order ? filesView.order[n] : n;
+      if (q && !String(rows[k].path).toLowerCase().includes(q)) continue;
+      if (matching < filesView.limit) body.appendChild(fileRow(rows[k], k));
+      matching++;
+    }
+    if (!rows.length || !matching) {
       const tr = el('tr');
-      const td = el('td', 'empty', 'No open, create, attribute query or delete names a path in these records.');
+      const td = el('td', 'empty', rows.length ? 'No path holds this text.' : 'No open, create, attribute query or delete names a path in these records.');
       td.colSpan = 12;
       tr.appendChild(td);
       body.appendChild(tr);
     }
+    $('file-table').tBodies[0].replaceChildren(body);
+    const shown = Math.min(matching, filesView.limit);
+    const status = $('files-shown');
+    status.hidden = matching <= FILE_STEP && !q;
+    $('files-shown-text').textContent = 'Showing ' + num(shown) + ' of ' + plural(matching, q ? 'matching path' : 'path', q ? 'matching paths' : 'paths') + '.';
+    const moreButton = $('files-show-more');
+    moreButton.hidden = shown >= matching;
+    moreButton.textContent = 'Show ' + num(Math.min(1000, matching - shown)) + ' more';
+  }
+
+  function renderFiles() {
+    const files = run.files || { rows: [], more: 0, unbound: [] };
+    const rows = files.rows || [];
+    $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
+    renderFileRows();
+    for (const th of $('file-table').tHead.rows[1].cells) {
+      if (th.dataset.sort) th.addEventListener('click', () => sortFiles(th.dataset.sort));
+    }
+    $('files-show-more').addEventListener('click', () => {
+      filesView.limit += 1000;
+      renderFileRows();
+    });
+    $('path-find').addEventListener('input', () => {
+      filesView.query = $('path-find').value;
+      filesView.limit = FILE_STEP;
+      renderFileRows();
+    });
     const tbody = $('file-table').tBodies[0];
-    tbody.replaceChildren(body);
     tbody.addEventListener('click', (e) => {
       const tr = e.target.closest('tr');
       if (!tr || tr.dataset.row === undefined) return;
@@ -1042,17 +1187,23 @@
       more.hidden = false;
     }
     const unbound = files.unbound || [];
-    if (unbound.length) {
+    const showUnbound = (count) => {
       const ub = document.createDocumentFragment();
-      for (const u of unbound) {
+      for (const u of unbound.slice(0, count)) {
         const tr = el('tr');
-        tr.appendChild(el('td', 'mono inferred', u.handle));
+        tr.appendChild(el('td', 'mono inferred', handleText(u.handle)));
         tr.appendChild(el('td', 'num', num(u.first)));
         tr.appendChild(el('td', 'num', num(u.last)));
         tr.appendChild(el('td', 'names', countsText(u.calls)));
         ub.appendChild(tr);
       }
       $('unbound-table').tBodies[0].replaceChildren(ub);
+      $('unbound-more').hidden = count >= unbound.length;
+      $('unbound-more').textContent = 'Show all ' + num(unbound.length) + ' handles';
+    };
+    if (unbound.length) {
+      showUnbound(FILE_STEP);
+      $('unbound-more').addEventListener('click', () => showUnbound(unbound.length));
       $('unbound').hidden = false;
     }
   }
@@ -1082,6 +1233,11 @@
 
   // ---- jumps and keys -----------------------------------------------------
 
+  function refuseJump(why) {
+    $('jump').setCustomValidity(why);
+    $('jump').reportValidity();
+  }
+
   function jump(textIn) {
     const t = textIn.trim().replace(/,/g, '');
     if (t === '' || !data.n) return;
@@ -1094,8 +1250,8 @@
         const mid = (lo + hi) >> 1;
         if (data.offset[mid] + data.length[mid] <= off) lo = mid + 1; else hi = mid;
       }
+      if (lo >= data.n) return refuseJump('Offset ' + offsetText(off) + ' lies past the records the list holds (the last starts at ' + offsetText(data.offset[data.n - 1]) + ').');
       i = lo;
-      if (i >= data.n) i = data.n - 1;
     } else if (/^#?[0-9]+$/.test(t)) {
       const no = Number(t.replace('#', ''));
       let lo = 0, hi = data.n;
@@ -1103,11 +1259,10 @@
         const mid = (lo + hi) >> 1;
         if (data.recNo[mid] < no) lo = mid + 1; else hi = mid;
       }
-      i = Math.min(lo, data.n - 1);
+      if (lo >= data.n) return refuseJump('Record ' + num(no) + ' is past the records the list holds (the last is #' + num(data.recNo[data.n - 1]) + ').');
+      i = lo;
     } else {
-      $('jump').setCustomValidity('Give a record number (1234) or an offset (0x1A2B).');
-      $('jump').reportValidity();
-      return;
+      return refuseJump('Give a record number (1234) or an offset (0x1A2B).');
     }
     $('jump').setCustomValidity('');
     if (!rowTotal()) return;
@@ -1149,6 +1304,7 @@
   // ---- the script object --------------------------------------------------
 
   function setFilter(textIn) {
+    clearTimeout(state.typing);
     const box = $('filter');
     box.value = String(textIn);
     return setFilterText(box.value);
@@ -1197,9 +1353,14 @@
       throw new Error('the run data is not JSON (' + err.message + ')');
     }
     if (!run || typeof run !== 'object' || run.format !== 1) throw new Error('the run data is of a format this page does not read');
-    if (!Array.isArray(run.calls) || !Array.isArray(run.classes)) throw new Error('the run data has no calls or classes');
+    if (!Array.isArray(run.calls) || !Array.isArray(run.classes) || !run.classes.every((c) => typeof c === 'string')) {
+      throw new Error('the run data has no calls or classes');
+    }
     for (const c of run.calls) {
-      if (!c || !Number.isInteger(c.ordinal) || c.ordinal < 1 || c.ordinal > 65535 || !Array.isArray(c.classes)) throw new Error('the run data has a damaged call');
+      if (!c || !Number.isInteger(c.ordinal) || c.ordinal < 1 || c.ordinal > 65535 || typeof c.name !== 'string' ||
+          !Array.isArray(c.classes) || !c.classes.every((k) => typeof k === 'string')) {
+        throw new Error('the run data has a damaged call');
+      }
       callByOrdinal[c.ordinal] = c;
       if (c.ordinal > maxOrdinal) maxOrdinal = c.ordinal;
     }
@@ -1210,11 +1371,17 @@
     strip.init();
     callTable.init();
     renderFiles();
-    $('filter').addEventListener('input', () => setFilterText($('filter').value));
+    // On a big list, typing waits for a pause before the filter runs.
+    $('filter').addEventListener('input', () => {
+      clearTimeout(state.typing);
+      if (data.n < 200000) setFilterText($('filter').value);
+      else state.typing = setTimeout(() => setFilterText($('filter').value), 150);
+    });
     $('fold').addEventListener('change', () => { state.fold = $('fold').checked; refreshList(); });
     $('jump-form').addEventListener('submit', (e) => { e.preventDefault(); jump($('jump').value); });
     $('jump').addEventListener('input', () => $('jump').setCustomValidity(''));
     $('range-clear').addEventListener('click', () => setRange(null));
+    $('detail-copy').addEventListener('click', copyRecord);
     $('detail-close').addEventListener('click', () => { state.detailOpen = false; showDetail(); });
     document.addEventListener('keydown', onKey);
     state.terms = [];
