@@ -7,8 +7,9 @@
 #   make thread-sanitized-test   the last of these alone (tree build-tsan)
 #   make fuzz    fuzzes the log decoder for FUZZ_SECONDS (default 600)
 #   make demo    builds callsift alone and runs it on the bundled sample log
-#   make bench   times callsift against bench/floor, xxd -p and cat on generated logs, and
-#                callsift-diff on generated pairs
+#   make bench   times callsift against bench/floor, xxd -p and cat on generated logs,
+#                callsift-diff on generated pairs, and the HTML page of a million
+#                records in headless Chromium
 #   make install PREFIX=DIR   installs bin/callsift and its manual page (default /usr/local)
 #   make package builds the Debian package build/callsift_VERSION_ARCH.deb
 #   make windows          cross-builds build-win/callsift.exe with MinGW-w64
@@ -117,10 +118,12 @@ BENCH_RUNS ?= 9
 bench:
 	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift callsift-diff floor bench_run \
-	  bench_log_pair hot_paths_bench
+	  bench_log bench_log_pair hot_paths_bench
 	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
 	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor
 	sh bench/diff_bench.sh $(BENCH_BUILD) $(BENCH_BUILD)/logs
+	/usr/bin/python3 bench/page_bench.py --runs $(BENCH_RUNS) $(BENCH_BUILD)/callsift \
+	  $(BENCH_BUILD)/bench/bench_log $(BENCH_BUILD)/logs || test $$? = 77
 	$(BENCH_BUILD)/bench/hot_paths_bench
 
 # DESTDIR, when set, is put in front of PREFIX as usual.

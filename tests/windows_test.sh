@@ -11,7 +11,8 @@
 #          messages and the same exit status;
 #       3. logs at paths in Latin, Greek and Japanese letters;
 #       4. a gzip log, a report file (-o) and a followed log (--follow);
-#       5. the zip: its files, no DLL beyond Windows' own, its callsift.exe
+#       5. the HTML page of -f html: its data inflates to the Linux page's;
+#       6. the zip: its files, no DLL beyond Windows' own, its callsift.exe
 #          reporting as the built one does, and its callsift-diff.exe
 #          comparing two generated logs as the Linux one does.
 set -eu
@@ -192,6 +193,34 @@ kill "$follower" 2>/dev/null || true
 wait "$follower" 2>/dev/null || true
 LC_ALL=C sed 's/$/\r/' "$work/plain.out" | cmp -s - "$work/follow.out" ||
   fail "callsift -F: the followed log's report is not the whole report ($(lines_of "$work/follow.out") lines)"
+
+echo "windows-test: the HTML page"
+# callsift.exe writes the page the Linux callsift writes. Its compressed data
+# may differ in its bytes, but it must inflate to the same -v lines, index
+# and run data; tests/page/page_data.py compares what the two pages hold.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+compare_pages() {  # compare_pages LABEL: linux.html and win.html in $work
+  compared=$((compared + 1))
+  "$python" "$source_dir/tests/page/page_data.py" compare "$work/linux.html" "$work/win.html" \
+    >"$work/pages.out" 2>&1 || fail "$1: $(cat "$work/pages.out")"
+}
+"$linux/bench/bench_log" prototype 1M "$work/prototype.calllog" >/dev/null
+# The same command line for both (the page shows its options).
+for log in demo.calllog mixed.calllog prototype.calllog raw-heavy.calllog; do
+  rm -f "$work/page.html" "$work/linux.html" "$work/win.html"
+  (cd "$work" && "$linux/callsift" -q -f html -o page.html "$log" && mv page.html linux.html) &&
+    (cd "$work" && "$wine" "$win/callsift.exe" -q -f html -o page.html "$log" && mv page.html win.html) &&
+    compare_pages "callsift -f html -o PAGE $log" ||
+    fail "callsift -f html -o PAGE $log: no page from both programs"
+done
+# Into standard output, and with options that change what the page holds.
+(cd "$work" && "$linux/callsift" -q -f html -e %file -e '!NtClose' --html-records=500 mixed.calllog \
+  >linux.html) &&
+  (cd "$work" && "$wine" "$win/callsift.exe" -q -f html -e %file -e '!NtClose' --html-records=500 \
+    mixed.calllog >win.html) &&
+  compare_pages "callsift -f html -e ... --html-records=500 mixed.calllog > PAGE" ||
+  fail "callsift -f html mixed.calllog > PAGE: no page from both programs"
 
 echo "windows-test: the zip"
 zip_name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig.cmake")
