@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_log.h"
 #include "call_ordinals.h"
 #include "colliding_strings.h"
 #include "decode/call_log.h"
+#include "decode/file_activity.h"
+#include "decode/file_facts_output.h"
 #include "decode/record_walk.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
@@ -150,6 +153,30 @@ void BM_SummaryStrings(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
 }
 BENCHMARK(BM_SummaryStrings)->ArgName("colliding")->Arg(0)->Arg(1);
+
+// The files view filled over the bench's mixed log (Arg 1), against the
+// summary's pass over it (Arg 0), which reads the same strings: what the
+// view costs a record.
+void BM_FilesView(benchmark::State& state) {
+  std::vector<uint8_t> log;
+  BenchLogGenerator generator(BenchProfile::kMixed);
+  generator.AppendRecords(size_t{16} << 20, log);
+  for (auto _ : state) {
+    MemorySource source(log);
+    LogReader reader(source);
+    if (state.range(0) == 0) {
+      SummaryOutput summary(false);
+      benchmark::DoNotOptimize(RunRecordLoop(reader, summary, LoopOptions{}));
+    } else {
+      FileActivity files;
+      FileFactsOutput out(files);
+      benchmark::DoNotOptimize(RunRecordLoop(reader, out, LoopOptions{}));
+      benchmark::DoNotOptimize(files.rows().size());
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * generator.records()));
+}
+BENCHMARK(BM_FilesView)->ArgName("files")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace callsift

@@ -399,8 +399,8 @@ TEST(CommandLineTest, BadOptionsAndContradictions) {
       {{"--list-calls=1"}, "error: option '--list-calls' takes no value"},
       {{"--no-progress=1", "log"}, "error: option '--no-progress' takes no value"},
       {{"--offsets=1", "log"}, "error: option '--offsets' takes no value"},
-      {{"-f", "xml", "log"}, "error: unknown format 'xml' (text or json)"},
-      {{"-f", "JSON", "log"}, "error: unknown format 'JSON' (text or json)"},
+      {{"-f", "xml", "log"}, "error: unknown format 'xml' (text, json or html)"},
+      {{"-f", "JSON", "log"}, "error: unknown format 'JSON' (text, json or html)"},
       {{"--offsets", "-f", "json", "log"},
        "error: --offsets is for the text report, not for --format=json"},
       {{"-f", "json", "--offsets", "-c", "log"},
@@ -408,7 +408,7 @@ TEST(CommandLineTest, BadOptionsAndContradictions) {
       {{"--offsets", "--summary", "log"},
        "error: --offsets is for the text report, not for --summary"},
       // The first bad value is the one named.
-      {{"-f", "xml", "-s", "zz", "log"}, "error: unknown format 'xml' (text or json)"},
+      {{"-f", "xml", "-s", "zz", "log"}, "error: unknown format 'xml' (text, json or html)"},
   };
   ExpectOutcomes(cases);
 }
@@ -555,9 +555,9 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   ASSERT_TRUE(help.starts_with(kUsageText));
   std::istringstream lines(help.substr(kUsageText.size()));
   // Sample values by the name the help gives them.
-  const std::pair<std::string, const char*> values[] = {{"HEX", "18"},          {"FORMAT", "json"},
-                                                        {"LIST", "NtClose"},    {"PART", "calls"},
-                                                        {"FILE", "report.txt"}, {"WHEN", "never"}};
+  const std::pair<std::string, const char*> values[] = {
+      {"HEX", "18"},          {"FORMAT", "json"}, {"LIST", "NtClose"}, {"PART", "calls"},
+      {"FILE", "report.txt"}, {"WHEN", "never"},  {"N", "10"}};
   std::vector<std::string> long_names;
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
@@ -610,10 +610,10 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
       EXPECT_EQ(ParseWithLogIfNeeded(args), optional ? by_bare_long : by_long);
     }
   }
-  EXPECT_EQ(long_names,
-            (std::vector<std::string>{"help", "version", "list-calls", "strings", "offset",
-                                      "format", "summary", "verbose", "calls", "offsets", "quiet",
-                                      "no-progress", "output", "follow", "decompress"}));
+  EXPECT_EQ(long_names, (std::vector<std::string>{"help", "version", "list-calls", "strings",
+                                                  "offset", "format", "summary", "verbose", "calls",
+                                                  "offsets", "quiet", "no-progress", "output",
+                                                  "follow", "html-records", "decompress"}));
 }
 
 // Both programs' option lines: the option from column 2 (with a short form)

@@ -5,6 +5,20 @@
 
 #include <gtest/gtest.h>
 
+// The heap is measured through glibc's allocator, which the sanitizers
+// replace.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define CALLSIFT_MEASURES_HEAP 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#undef CALLSIFT_MEASURES_HEAP
+#endif
+#endif
+#endif
+#ifdef CALLSIFT_MEASURES_HEAP
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,6 +31,7 @@
 #include "decode/file_facts_output.h"
 #include "decode/handle_table.h"
 #include "decode/record_walk.h"
+#include "decode/verbose_walk.h"
 #include "log_builder.h"
 #include "tables/call_catalogue.h"
 #include "test_support.h"
@@ -256,11 +271,14 @@ TEST(FileCallFacts, AgreeWithTheLayoutsAndTheWalksSideBlocks) {
   }
 }
 
-// A record output over the whole walk (no runs taken whole) that notes
-// every record and keeps the row each names or uses.
+// A record output that takes the verbose decoding, as a page's writer does
+// (the walk, and the runs the verbose decoding takes whole), notes every
+// record and keeps the row each names or uses.
 class IndexingOutput : public NullOutput {
  public:
   explicit IndexingOutput(FileActivity& files) : files_(files) {}
+  void Param(const ParamPrototype&, uint64_t) {}
+  void VerboseNames(const VerboseNameTable&, uint64_t) {}
   void BeginRecord(const RecordFrame& frame) { facts_.Begin(frame); }
   void String(std::string_view text) { facts_.String(text); }
   void BeginString() { facts_.BeginString(); }
@@ -276,6 +294,7 @@ class IndexingOutput : public NullOutput {
   FileActivity& files_;
   RecordFileFacts facts_;
 };
+static_assert(VerboseOutput<IndexingOutput>);
 
 LoopResult FillFrom(const std::vector<uint8_t>& bytes, FileActivity& files) {
   MemorySource source(bytes);
@@ -373,9 +392,9 @@ TEST(FileActivity, SampleLogBindsItsHandlesAndCountsItsFiles) {
   EXPECT_EQ(files.handles().known_values(), 0u);
 }
 
-// The walk record by record gives the same rows as the runs taken whole,
-// and the rows each record names or uses.
-TEST(FileActivity, SampleLogIndexThroughTheWholeWalk) {
+// The verbose decoding gives the same rows as the runs of strings taken
+// whole, and the rows each record names or uses.
+TEST(FileActivity, SampleLogIndexThroughTheVerboseDecoding) {
   const std::vector<uint8_t> bytes = ReadFileBytes(CALLSIFT_SAMPLE_LOG);
   FileActivity whole;
   FillFrom(bytes, whole);
@@ -496,6 +515,57 @@ TEST(FileActivity, ManyHandlesStayWithinTheirBounds) {
             (FileRef{0, true}));
 }
 
+#ifdef CALLSIFT_MEASURES_HEAP
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+#endif
+
+// Fills every bound at once: new paths, each opened and used through a new
+// handle by every call that uses one, with new masks. Past the bounds, more
+// of the same takes no more memory, and what the bounds allow stays under a
+// figure measured once (about 20 MiB with paths of 100 bytes).
+TEST(FileActivity, MemoryStopsGrowingOnceTheBoundsAreReached) {
+#ifdef CALLSIFT_MEASURES_HEAP
+  const size_t start = HeapInUse();
+  size_t filled = 0;
+  {
+    FileActivity files;
+    uint64_t record = 0;
+    uint32_t handle = 0x100;
+    const auto feed = [&](uint32_t from, uint32_t to) {
+      for (uint32_t i = from; i < to; ++i, handle += 4) {
+        std::string path = "U:\\saves\\slot" + std::to_string(i) + "\\";
+        path.resize(100, 'x');
+        const std::string_view view = path;
+        files.Note(++record, kNtCreateFile, CreateArgs(i, i & 7, i % 6), &view);
+        for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+          const FileCallFacts& facts = FileCallFactsOf(ordinal);
+          if (facts.role != FileCallRole::kUsesHandle) continue;
+          std::vector<uint8_t> args(facts.param_bytes, 0);
+          args[0] = static_cast<uint8_t>(handle);
+          args[1] = static_cast<uint8_t>(handle >> 8);
+          args[2] = static_cast<uint8_t>(handle >> 16);
+          const std::string mask = "*." + std::to_string(i % 40);
+          const std::string_view mask_view = mask;
+          files.Note(++record, ordinal, args, &mask_view);
+        }
+      }
+    };
+    feed(0, 80000);
+    filled = HeapInUse();
+    feed(80000, 160000);
+    EXPECT_TRUE(files.handles().saturated());
+    EXPECT_EQ(files.rows().size(), files.limits().max_rows);
+    EXPECT_LT(HeapInUse(), filled + (size_t{256} << 10));
+  }
+  EXPECT_LT(filled - start, size_t{32} << 20);
+#else
+  GTEST_SKIP() << "the heap is measured through glibc's allocator";
+#endif
+}
+
 TEST(FileActivity, RowsKeepBoundedListsOfHandlesMasksAndDispositions) {
   FileActivity files;
   const FileActivityLimits& limits = files.limits();
@@ -563,6 +633,39 @@ TEST(FileActivity, ShortAndOddArgumentBytesAreNeverReadBeyond) {
   EXPECT_EQ(files.Note(2, kNtReadFile, short_read, nullptr), (FileRef{0, true}));
   EXPECT_EQ(files.rows()[0].inferred.reads, 1u);
   EXPECT_EQ(files.rows()[0].inferred.read_bytes, 0u);
+}
+
+TEST(RecordFileFacts, GathersTheFirstStringUpToItsBound) {
+  RecordFileFacts facts(10);
+  const std::vector<uint8_t> payload = Words({0xF4, 0xD004FE30, 1, 0xD004FE20, 0, 1, 0}).data();
+  RecordFrame frame;
+  frame.ordinal = kNtOpenFile;
+  frame.payload = payload;
+  ASSERT_TRUE(facts.Begin(frame));
+  EXPECT_EQ(facts.args().size(), payload.size() - 4);
+  EXPECT_EQ(facts.first_string(), nullptr);
+  facts.BeginString();
+  facts.StringPiece("123456");
+  facts.StringPiece("7890abcdef");
+  facts.StringPiece("ghij");
+  facts.EndString();
+  facts.String("second");  // only the first string counts
+  ASSERT_NE(facts.first_string(), nullptr);
+  EXPECT_EQ(*facts.first_string(), "1234567890");
+
+  // A new record forgets the last one's string; a call that is no file call
+  // gathers nothing.
+  frame.ordinal = kNtSetEvent;
+  EXPECT_FALSE(facts.Begin(frame));
+  facts.String("ignored");
+  EXPECT_EQ(facts.first_string(), nullptr);
+  EXPECT_EQ(facts.args().size(), 0u);
+  // A payload too short for its leading word has no argument bytes.
+  const std::vector<uint8_t> short_payload = {1, 2, 3};
+  frame.ordinal = kNtReadFile;
+  frame.payload = short_payload;
+  ASSERT_TRUE(facts.Begin(frame));
+  EXPECT_EQ(facts.args().size(), 0u);
 }
 
 // Through the walk: a path told in pieces (a string block too long to be

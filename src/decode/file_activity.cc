@@ -115,11 +115,12 @@ FileRef FileActivity::Used(uint32_t ordinal, const FileCallFacts& facts,
 void FileActivity::KeepMask(InferredUse& use, std::string_view mask) {
   if (std::find(use.masks.begin(), use.masks.end(), mask) != use.masks.end()) return;
   if (use.masks.size() >= limits_.max_masks_per_row || mask.size() > limits_.max_mask_bytes ||
-      mask_text_ + mask.size() > limits_.max_mask_text) {
+      masks_ >= limits_.max_masks || mask_text_ + mask.size() > limits_.max_mask_text) {
     ++use.masks_left_out;
     return;
   }
   use.masks.emplace_back(mask);
+  ++masks_;
   mask_text_ += mask.size();
 }
 

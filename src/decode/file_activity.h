@@ -30,7 +30,8 @@ struct FileActivityLimits {
   uint32_t max_handles_per_row = 16;
   uint32_t max_masks_per_row = 16;
   size_t max_mask_bytes = 1024;
-  // The masks of all rows together.
+  // The masks of all rows together: how many, and their bytes.
+  uint32_t max_masks = 16384;
   size_t max_mask_text = size_t{1} << 20;
   // The distinct dispositions of a row.
   uint32_t max_dispositions_per_row = 8;
@@ -129,6 +130,7 @@ class FileActivity {
   std::vector<UnboundHandle> unbound_;
   std::unordered_map<uint32_t, uint32_t> unbound_rows_;  // value -> index in unbound_
   uint64_t unbound_left_out_ = 0;
+  size_t masks_ = 0;
   size_t mask_text_ = 0;
 };
 

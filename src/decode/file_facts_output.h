@@ -66,13 +66,21 @@ class RecordFileFacts {
     if (string_state_ == StringState::kGathering) string_state_ = StringState::kWhole;
   }
 
+  // What was gathered of the record since Begin(): its call, its argument
+  // bytes (at most kArgBytes) and its first string (at most string_bytes
+  // of it), or null when it has none or its call is no file call.
+  uint32_t ordinal() const { return ordinal_; }
+  std::span<const uint8_t> args() const { return {args_, args_size_}; }
+  const std::string_view* first_string() {
+    if (!active_ || string_state_ != StringState::kWhole) return nullptr;
+    string_view_ = string_;
+    return &string_view_;
+  }
+
   // The record, to the files view.
   FileRef NoteTo(FileActivity& files, uint64_t record_number) {
     if (!active_) return {};
-    string_view_ = string_;
-    const bool has_string = string_state_ == StringState::kWhole;
-    return files.Note(record_number, ordinal_, {args_, args_size_},
-                      has_string ? &string_view_ : nullptr);
+    return files.Note(record_number, ordinal_, args(), first_string());
   }
 
  private:

@@ -1073,9 +1073,19 @@
     tr.appendChild(el('td', 'inferred num nowrap', inf.reads ? num(inf.reads) + ' · ' + num(inf.readBytes || 0) + ' B' : ''));
     tr.appendChild(el('td', 'inferred num nowrap', inf.writes ? num(inf.writes) + ' · ' + num(inf.writeBytes || 0) + ' B' : ''));
     tr.appendChild(el('td', 'inferred num', inf.queries ? num(inf.queries) : ''));
-    const through = el('td', 'inferred names');
-    if (inf.calls && Object.keys(inf.calls).length) through.appendChild(el('span', 'sub', countsText(inf.calls)));
-    if (inf.masks && inf.masks.length) through.appendChild(el('span', 'sub', 'masks: ' + inf.masks.join(' ')));
+    const through = el('td', 'inferred names wide');
+    for (const [name, count] of Object.entries(inf.calls || {})) through.appendChild(el('span', 'nm', name + ' ×' + num(count)));
+    const masks = inf.masks || [];
+    if (masks.length) {
+      const line = el('span', 'sub', masks.length === 1 ? 'mask ' : 'masks ');
+      for (const mask of masks.slice(0, 8)) line.appendChild(el('span', 'nm', mask));
+      if (masks.length > 8) {
+        const rest = el('span', 'nm', 'and ' + num(masks.length - 8) + ' more');
+        rest.title = masks.slice(8).join('\n');
+        line.appendChild(rest);
+      }
+      through.appendChild(line);
+    }
     tr.appendChild(through);
     return tr;
   }
@@ -1083,14 +1093,49 @@
   // The files table shows the rows in steps, as a table of thousands of
   // rows takes the browser seconds to lay out; the find box narrows it.
   const FILE_STEP = 200;
-  const filesView = { query: '', limit: FILE_STEP };
+  // `order`: the rows' indexes in the order shown (as written: first named
+  // first, until a heading is clicked).
+  const filesView = { query: '', limit: FILE_STEP, key: null, down: false, order: null };
+
+  function fileSortValue(f, key) {
+    const inf = f.inferred || {};
+    switch (key) {
+      case 'path': return String(f.path);
+      case 'calls': return Object.values(f.calls || {}).reduce((a, v) => a + v, 0);
+      case 'readBytes': return (inf.readBytes || 0) + (inf.reads || 0) / 1e9;
+      case 'writeBytes': return (inf.writeBytes || 0) + (inf.writes || 0) / 1e9;
+      case 'queries': return inf.queries || 0;
+      default: return f[key] || 0;
+    }
+  }
+
+  function sortFiles(key) {
+    const rows = (run.files && run.files.rows) || [];
+    if (filesView.key === key) filesView.down = !filesView.down;
+    else { filesView.key = key; filesView.down = key !== 'path' && key !== 'first' && key !== 'last'; }
+    const values = rows.map((f) => fileSortValue(f, key));
+    const dir = filesView.down ? -1 : 1;
+    filesView.order = rows.map((_, k) => k).sort((a, b) => {
+      const x = values[a], y = values[b];
+      const c = typeof x === 'number' ? x - y : x < y ? -1 : x > y ? 1 : 0;
+      return c !== 0 ? c * dir : a - b;
+    });
+    for (const th of $('file-table').tHead.rows[1].cells) {
+      const on = th.dataset.sort === key;
+      th.classList.toggle('sorted-down', on && filesView.down);
+      th.classList.toggle('sorted-up', on && !filesView.down);
+    }
+    filesView.limit = FILE_STEP;
+    renderFileRows();
+  }
 
   function renderFileRows() {
     const rows = (run.files && run.files.rows) || [];
     const q = filesView.query.toLowerCase();
     const body = document.createDocumentFragment();
     let matching = 0;
-    for (let k = 0; k < rows.length; k++) {
+    for (let n = 0; n < rows.length; n++) {
+      const k = filesView.order ? filesView.order[n] : n;
       if (q && !String(rows[k].path).toLowerCase().includes(q)) continue;
       if (matching < filesView.limit) body.appendChild(fileRow(rows[k], k));
       matching++;
@@ -1117,6 +1162,9 @@
     const rows = files.rows || [];
     $('files-caption').textContent = plural(rows.length + (files.more || 0), 'path', 'paths');
     renderFileRows();
+    for (const th of $('file-table').tHead.rows[1].cells) {
+      if (th.dataset.sort) th.addEventListener('click', () => sortFiles(th.dataset.sort));
+    }
     $('files-show-more').addEventListener('click', () => {
       filesView.limit += 1000;
       renderFileRows();
@@ -1139,9 +1187,9 @@
       more.hidden = false;
     }
     const unbound = files.unbound || [];
-    if (unbound.length) {
+    const showUnbound = (count) => {
       const ub = document.createDocumentFragment();
-      for (const u of unbound) {
+      for (const u of unbound.slice(0, count)) {
         const tr = el('tr');
         tr.appendChild(el('td', 'mono inferred', handleText(u.handle)));
         tr.appendChild(el('td', 'num', num(u.first)));
@@ -1150,6 +1198,12 @@
         ub.appendChild(tr);
       }
       $('unbound-table').tBodies[0].replaceChildren(ub);
+      $('unbound-more').hidden = count >= unbound.length;
+      $('unbound-more').textContent = 'Show all ' + num(unbound.length) + ' handles';
+    };
+    if (unbound.length) {
+      showUnbound(FILE_STEP);
+      $('unbound-more').addEventListener('click', () => showUnbound(unbound.length));
       $('unbound').hidden = false;
     }
   }
