@@ -159,6 +159,9 @@ TEST(HtmlPageTest, CallListHoldsTheFirstRecordsAndCountsTheRest) {
 }
 
 TEST(HtmlPageTest, NamesAndOptionsCannotEndTheirElement) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows file name cannot hold '<'";
+#endif
   TempDir dir;
   // A directory "x<" and a file "script>y.calllog": the log's path reads
   // ".../x</script>y.calllog".
