@@ -165,10 +165,10 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
   }
   if (run == kRangedVerbose || run == kRangedVerboseWalked) {
     TextOutput<false> text(line, TextOptions{.offsets = true, .verbose = true});
-    return RunRecordLoop(log, text,
-                         LoopOptions{.fast_path = run == kRangedVerbose,
-                                     .verbose = true,
-                                     .ranges = &RangesFor(bytes)});
+    return RunRecordLoop(
+        log, text,
+        LoopOptions{
+            .fast_path = run == kRangedVerbose, .verbose = true, .ranges = &RangesFor(bytes)});
   }
   LoopOptions verbose;
   verbose.verbose = true;
