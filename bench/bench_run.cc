@@ -354,6 +354,12 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
     programs.push_back(
         {"callsift -v | gzip -1", {options.callsift, "-v", log->path}, false, Out::kGzip, {}});
   }
+  // The first records alone: reading stops after them, on a log of any size.
+  programs.push_back({"callsift --records=-1000",
+                      {options.callsift, "--records=-1000", log->path},
+                      false,
+                      Out::kNull,
+                      {}});
   bool ok = true;
   for (int run = 0; run < options.runs && ok; ++run) {
     // Every other round runs the programs in the opposite order, so that
@@ -475,6 +481,11 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       std::printf("page peak memory       %6.2f MB (must meet <= 64 MB: %s)\n", page_peak / 1e6,
                   Verdict(page_peak <= 64e6));
     }
+  }
+  if (const Program* head = find("callsift --records=-1000")) {
+    const double wall = head->Median(&Measure::wall);
+    std::printf("--records=-1000        %6.3f s (must meet < 0.05 s: %s)\n", wall,
+                Verdict(wall < 0.05));
   }
   const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;
   std::printf("summary peak memory    %6.2f MB (target < 64 MB: %s)\n", summary_peak / 1e6,

@@ -12,7 +12,9 @@
 // walked alike, and write every string in a form that reads back to its
 // bytes. A call list that shows every other call narrows the classic and the
 // verbose report, handed over whole or walked, to just those calls' lines of
-// the full report. The page of every input holds the -v report's lines,
+// the full report. Record ranges narrow the classic and the verbose report,
+// handed over whole or walked, to the lines of the records in them, and end
+// the run after the last. The page of every input holds the -v report's lines,
 // compressed, and an index entry for each.
 #include <algorithm>
 #include <cstddef>
@@ -82,8 +84,24 @@ enum Run {
   kListedWithOffsets,
   kListedVerbose,
   kListedVerboseWalked,
+  kRangedWithOffsets,
+  kRangedVerbose,
+  kRangedVerboseWalked,
   kRunCount
 };
+
+// The records the runs with ranges read: a record, a range and a record or an
+// open end, placed by the input's first byte, so that range edges fall on
+// records of every kind.
+const RecordRanges& RangesFor(std::span<const uint8_t> bytes) {
+  static RecordRanges ranges;
+  const unsigned b = bytes.empty() ? 0u : bytes[0];
+  const std::string text = std::to_string(b % 3 + 1) + "," + std::to_string(b % 5 + 3) + "-" +
+                           std::to_string(b % 5 + 5) + "," + std::to_string(b % 7 + 9) +
+                           ((b & 1) != 0 ? "-" : "");
+  if (!RecordRanges::Parse(text, ranges).empty()) std::abort();
+  return ranges;
+}
 
 // The calls that the runs with a call list show: every other ordinal, the
 // odd or the even ones by the input's last byte, so that shown and hidden
@@ -140,6 +158,17 @@ LoopResult Report(std::span<const uint8_t> bytes, Run run, size_t block_size) {
     return RunRecordLoop(
         log, text,
         LoopOptions{.calls = listed, .fast_path = run == kListedVerbose, .verbose = true});
+  }
+  if (run == kRangedWithOffsets) {
+    TextOutput<false> text(line, TextOptions{.offsets = true, .escape_controls = true});
+    return RunRecordLoop(log, text, LoopOptions{.ranges = &RangesFor(bytes)});
+  }
+  if (run == kRangedVerbose || run == kRangedVerboseWalked) {
+    TextOutput<false> text(line, TextOptions{.offsets = true, .verbose = true});
+    return RunRecordLoop(
+        log, text,
+        LoopOptions{
+            .fast_path = run == kRangedVerbose, .verbose = true, .ranges = &RangesFor(bytes)});
   }
   LoopOptions verbose;
   verbose.verbose = true;
@@ -334,6 +363,46 @@ void CheckListedCalls(std::span<const uint8_t> bytes, const LoopResult& full) {
   }
 }
 
+// The lines of `report` (a text report, a record a line) whose records lie
+// in `ranges`.
+std::string LinesInRanges(std::string_view report, const RecordRanges& ranges) {
+  std::string kept;
+  for (uint64_t number = 1; !report.empty(); ++number) {
+    const std::string_view line = TakeUntil(report, '\n');
+    if (ranges.At(number).inside) {
+      kept.append(line);
+      kept += '\n';
+    }
+  }
+  return kept;
+}
+
+// Ranges of records narrow each report to the lines of their records,
+// whether runs are handed over whole or walked, and the run stops after
+// the last range, or ends where the full report ends.
+void CheckRanges(std::span<const uint8_t> bytes, const LoopResult& full) {
+  const RecordRanges& ranges = RangesFor(bytes);
+  const bool stops = ranges.At(full.records + 1).count == 0;
+  const uint64_t last = ranges.ranges().back().last;
+  const LoopResult classic = Report(bytes, kRangedWithOffsets, 256);
+  const LoopResult verbose = Report(bytes, kRangedVerbose, LogReader::kDefaultBlockSize);
+  const LoopResult verbose_walked = Report(bytes, kRangedVerboseWalked, 64);
+  for (const LoopResult& run : {classic, verbose, verbose_walked}) {
+    if (stops ? run.end != LoopEnd::kRecordsDone || run.records != last
+              : run.end != full.end || run.record_offset != full.record_offset ||
+                    run.records != full.records) {
+      std::abort();
+    }
+  }
+  if (StateOf(kRangedWithOffsets).sink.text !=
+          LinesInRanges(StateOf(kTextWithOffsets).sink.text, ranges) ||
+      StateOf(kRangedVerbose).sink.text !=
+          LinesInRanges(StateOf(kVerboseWithOffsets).sink.text, ranges) ||
+      StateOf(kRangedVerboseWalked).sink.text != StateOf(kRangedVerbose).sink.text) {
+    std::abort();
+  }
+}
+
 // Keeps every string the walk meets, record by record.
 struct StringCollector : NullOutput {
   void BeginRecord(const RecordFrame&) { record_start = strings.size(); }
@@ -476,6 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckVerbose(bytes);
   CheckListedCalls(bytes, normal);
+  CheckRanges(bytes, normal);
 #ifdef CALLSIFT_HAVE_ZLIB
   CheckPage(bytes);
 #endif

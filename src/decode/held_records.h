@@ -63,10 +63,11 @@ template <HeldStringsOutput Output>
 // CountCall or RawDumpRecord. An output that takes strings alone
 // (HeldStringsOutput) takes records with side blocks too, for as long as
 // the buffer holds those blocks whole, through StringsRecord. Passes over the
-// records taken and counts them into `records`. Gives false when the output
-// could not be written.
+// records taken and counts them into `records`; takes `limit` records at
+// most. Gives false when the output could not be written.
 template <RecordOutput Output>
-bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records) {
+bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
+                     uint64_t limit) {
   constexpr bool kCounts = CallCountOutput<Output>;
   constexpr bool kRawDumps = RawDumpOutput<Output>;
   const std::span<const uint8_t> held = log.Held();
@@ -88,6 +89,7 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
     // The records without side blocks, the bulk of a log, in a loop of
     // their own.
     for (;;) {
+      if (Rare(taken == limit)) break;
       // The header is read before it is known to be held whole: the
       // buffer's slack stands behind its end, and a header cut short fails
       // the test of the whole record all the same.
@@ -126,6 +128,7 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
       ++taken;
     }
     if constexpr (HeldStringsOutput<Output>) {
+      if (taken == limit) break;
       const uint64_t in_offset = held_offset + static_cast<uint64_t>(in - held.data());
       if (const uint8_t* const next = TakeStringsRecord(out, options, in, in_end, in_offset)) {
         in = next;

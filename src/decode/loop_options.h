@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "decode/call_filter.h"
+#include "decode/record_ranges.h"
 
 namespace callsift {
 
@@ -22,6 +23,13 @@ struct LoopOptions {
   bool fast_path = true;
   // Every call decoded by its prototype (see verbose_walk.h).
   bool verbose = false;
+  // When set and limiting, just the records in these ranges are told; the
+  // others are read and passed over, and reading stops after the last range
+  // (LoopEnd::kRecordsDone).
+  const RecordRanges* ranges = nullptr;
+  // The records read before this loop began, by earlier loops of the same
+  // run over a followed log: the ranges count from the first of them.
+  uint64_t records_before = 0;
 };
 
 }  // namespace callsift

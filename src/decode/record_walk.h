@@ -239,19 +239,41 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
   LoopResult result;
   uint64_t& records = options.records_so_far != nullptr ? *options.records_so_far : result.records;
   records = 0;
+  // Between the ranges of records asked for, records are read as hidden.
+  const RecordRanges* const ranges =
+      options.ranges != nullptr && options.ranges->Limits() ? options.ranges : nullptr;
+  LoopOptions between;
+  if (ranges != nullptr) {
+    between = options;
+    between.calls = CallFilter::Only({});
+  }
   for (;;) {
+    const LoopOptions* step = &options;
+    uint64_t limit = UINT64_MAX;
+    if (ranges != nullptr) {
+      const RecordRanges::Stretch stretch = ranges->At(options.records_before + records + 1);
+      if (stretch.count == 0) {
+        result.end = LoopEnd::kRecordsDone;
+        result.record_offset = log.offset();
+        break;
+      }
+      limit = stretch.count;
+      if (!stretch.inside) step = &between;
+    }
     if (options.fast_path) {
       // Counted per run, off the runs' own loops.
       const uint64_t before = records;
-      const bool written = TakeHeldRuns(log, out, options, records);
+      const bool written = TakeHeldRuns(log, out, *step, records, limit);
       result.records_taken_whole += records - before;
       if (!written) {
         result.end = LoopEnd::kWriteError;
         result.records = records;
         return result;
       }
+      // The runs stopped at the edge of a range.
+      if (records - before == limit) continue;
     }
-    if (WalkNextRecord(state, out, options, result) == WalkStep::kStopped) break;
+    if (WalkNextRecord(state, out, *step, result) == WalkStep::kStopped) break;
     ++records;
   }
   result.records = records;

@@ -30,6 +30,8 @@ std::string RunEndSentence(const RunEnd& end) {
       GroupedNumber(bytes_read) + (bytes_read == 1 ? " byte read" : " bytes read");
   if (end.interrupted) return "The run was interrupted; " + read + ".";
   switch (end.loop.end) {
+    case LoopEnd::kRecordsDone:
+      return "Reading stopped after the last record asked for by --records; " + read + ".";
     case LoopEnd::kRecordCut:
       return "The log ends inside the record at offset " + Hex32(end.loop.record_offset) +
              ", which is not counted; " + read + ".";
@@ -53,6 +55,10 @@ std::string RunEndSentence(const RunEnd& end) {
 
 std::string RunEndNote(const RunEnd& end) {
   switch (end.loop.end) {
+    case LoopEnd::kRecordsDone:
+      return "stopped at offset " + Hex32(end.loop.record_offset) + " after record " +
+             GroupedNumber(end.loop.records) +
+             ", the last one --records asks for; the rest of the log was not read";
     case LoopEnd::kUnknownOrdinal: {
       const std::string where = "stopped at offset " + Hex32(end.loop.record_offset) + ": ";
       if (!end.bytes_unread) {
@@ -92,6 +98,8 @@ std::string_view RunEndReason(const RunEnd& end) {
       return "record_cut";
     case LoopEnd::kUnknownOrdinal:
       return "unknown_ordinal";
+    case LoopEnd::kRecordsDone:
+      return "records";
     default:
       return "end_of_log";
   }

@@ -15,11 +15,13 @@ enum class LoopEnd {
   kRecordCut,       // the log ended inside a record, which was not reported
   kReadError,       // reading the log failed
   kWriteError,      // writing the output failed
+  kRecordsDone,     // the last record of the ranges asked for was read (see record_offset)
 };
 
 struct LoopResult {
   LoopEnd end = LoopEnd::kEndOfLog;
   // For kRecordCut and kUnknownOrdinal: the log offset of that record; for
+  // kRecordsDone, the offset after the last record read; for
   // kEndOfLog with trailing bytes, where they begin.
   uint64_t record_offset = 0;
   // For kEndOfLog: the bytes after the last record, fewer than a record's
@@ -69,7 +71,7 @@ std::string RunEndSentence(const RunEnd& end);
 std::string RunEndNote(const RunEnd& end);
 
 // The reason word of the summary's JSON: "end_of_log", "record_cut",
-// "unknown_ordinal", "interrupted".
+// "unknown_ordinal", "records", "interrupted".
 std::string_view RunEndReason(const RunEnd& end);
 
 }  // namespace callsift

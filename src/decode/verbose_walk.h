@@ -215,18 +215,18 @@ void DecodeVerboseArguments(WalkState& state, Output& out, uint32_t ordinal,
 // a list of their own, so without side blocks, whose bytes fit), for as long
 // as the log's buffer holds each whole, straight from the buffer. The others
 // are left to the classic fast path, which shows them as the verbose
-// decoding does, or to the walk. Counts the records taken into `records`;
-// gives false when the output could not be written.
+// decoding does, or to the walk. Counts the records taken into `records`,
+// `limit` at most; gives false when the output could not be written.
 template <VerboseOutput Output>
-bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
-                        uint64_t& records) {
+bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
+                        uint64_t limit) {
   const std::span<const uint8_t> held = log.Held();
   const uint64_t held_offset = log.offset();
   const uint8_t* in = held.data();
   const uint8_t* const in_end = in + held.size();
   const bool every_call = options.calls.ShowsEveryCall();
   bool written = true;
-  while (in_end - in >= 16) {
+  for (uint64_t taken = 0; taken < limit && in_end - in >= 16; ++taken) {
     const uint32_t ordinal = LoadLe32(in + 8);
     const uint32_t payload_length = LoadLe32(in + 12);
     if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16 ||
@@ -260,23 +260,25 @@ bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
 
 // The runs of records that need no walk: the outputs' own runs (see
 // TakeHeldRecords), and under the verbose decoding the records it decodes,
-// by turns, until neither takes a record. Gives false when the output could
-// not be written.
+// by turns, until neither takes a record or `limit` records are taken. Gives
+// false when the output could not be written.
 template <RecordOutput Output>
-bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records) {
+bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
+                  uint64_t limit) {
   if constexpr (VerboseOutput<Output>) {
     if (options.verbose && !options.strings_only) {
+      const uint64_t start = records;
       for (;;) {
         const uint64_t before = records;
-        if (!TakeHeldRecords(log, out, options, records) ||
-            !TakeVerboseRecords(log, out, options, records)) {
+        if (!TakeHeldRecords(log, out, options, records, limit - (records - start)) ||
+            !TakeVerboseRecords(log, out, options, records, limit - (records - start))) {
           return false;
         }
-        if (records == before) return true;
+        if (records == before || records - start == limit) return true;
       }
     }
   }
-  return TakeHeldRecords(log, out, options, records);
+  return TakeHeldRecords(log, out, options, records, limit);
 }
 
 // WalkRecordArguments over a payload too long to be held: `head` holds its

@@ -118,6 +118,7 @@ ReportSettings SettingsOf(const RunOptions& options) {
   }
   settings.strings_only = options.strings_only;
   settings.calls = options.calls;
+  settings.ranges = options.record_ranges;
   settings.text.offsets = options.offsets;
   settings.summary_tables.calls = options.summary_parts != SummaryParts::kStrings;
   settings.summary_tables.strings = options.summary_parts != SummaryParts::kCalls;
@@ -341,6 +342,7 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
       return 0;
     case LoopEnd::kUnknownOrdinal:
     case LoopEnd::kRecordCut:
+    case LoopEnd::kRecordsDone:
       if (!options.quiet) WriteMessage(err, RunEndNote(end));
       return 0;
     case LoopEnd::kReadError:

@@ -50,6 +50,7 @@ enum OptionId : int {
   kFollow = 'F',
   kDecompress = 512,
   kHtmlRecords,
+  kRecords,
 };
 
 // In the order the help text lists them.
@@ -74,6 +75,10 @@ constexpr OptionInfo kOptions[] = {
      "only these calls: names, globs (Nt*File), %classes,\n"
      "ordinals, comma-separated; !LIST: all but these;\n"
      "-e again adds a list"},
+    {"records", kRecords, "RANGES", OptionValue::kRequired,
+     "just these records, numbered from 1 where reading\n"
+     "starts: 10000-12000, 5,7,100-, -500; reading stops\n"
+     "after the last one"},
     {"offsets", kOffsets, nullptr, OptionValue::kNone,
      "start each report line with its record's offset"},
     {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
@@ -263,6 +268,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         break;
       case kHtmlRecords:
         problem = ReadRecordCount(value, options.html_records);
+        break;
+      case kRecords:
+        problem = RecordRanges::Parse(value, options.record_ranges);
         break;
       case kDecompress:
         if (std::string_view(value) == "auto" || std::string_view(value) == "never") {

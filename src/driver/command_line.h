@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decode/call_filter.h"
+#include "decode/record_ranges.h"
 
 namespace callsift {
 
@@ -37,6 +38,9 @@ struct RunOptions {
   bool summary = false;
   SummaryParts summary_parts = SummaryParts::kBoth;
   CallFilter calls;
+  // --records: just these records, counted from where reading starts; empty
+  // for all of them.
+  RecordRanges record_ranges;
   bool offsets = false;  // text report lines start with the record's byte offset
   bool quiet = false;    // no notes; errors are still written
   bool progress = true;

@@ -75,7 +75,9 @@ LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings
       break;
     }
     log = next;
-    result = RunRecordLoop(*log, out, options);
+    LoopOptions next_options = options;
+    next_options.records_before = records;
+    result = RunRecordLoop(*log, out, next_options);
     records += result.records;
   }
   result.records = records;
@@ -130,8 +132,8 @@ void RunPage(LogReader& first, OutputSink& out, const ReportSettings& settings, 
 RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings) {
   RunEnd end;
   end.start_offset = log.offset();
-  const LoopOptions options{settings.strings_only, settings.calls, settings.records_so_far,
-                            settings.fast_path, settings.text.verbose};
+  const LoopOptions options{settings.strings_only, settings.calls,        settings.records_so_far,
+                            settings.fast_path,    settings.text.verbose, &settings.ranges};
   if (settings.kind == OutputKind::kSummaryText || settings.kind == OutputKind::kSummaryJson) {
     RunSummary(log, out, settings, options, end);
     return end;

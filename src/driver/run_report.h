@@ -6,6 +6,7 @@
 
 #include "decode/call_filter.h"
 #include "decode/call_log.h"
+#include "decode/record_ranges.h"
 #include "decode/record_walk.h"
 #include "decode/run_end.h"
 #include "output/html_output.h"
@@ -29,6 +30,8 @@ struct ReportSettings {
   uint64_t* records_so_far = nullptr;
   // Hands runs of whole records to the output (see LoopOptions::fast_path).
   bool fast_path = true;
+  // Just these records, by number; empty for all (see LoopOptions::ranges).
+  RecordRanges ranges;
   // When set, shows the line buffer of the text or JSON report while the run
   // lasts, so that finished lines can be written out while the input is idle.
   ReportLine** live_line = nullptr;
