@@ -3,7 +3,7 @@
 namespace callsift::diff {
 
 std::vector<uint64_t> KeysOfLog(std::span<const uint8_t> log, const SourceOptions& options,
-                                CompareMode mode, size_t block_size) {
+                                const CompareRules& mode, size_t block_size) {
   MemorySource bytes(log);
   RecordSource source(bytes, options, block_size);
   std::vector<uint64_t> keys;

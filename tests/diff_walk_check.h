@@ -18,11 +18,13 @@ namespace callsift::diff {
 
 // The key hashes of the records that `options` compares in `log`.
 std::vector<uint64_t> KeysOfLog(std::span<const uint8_t> log, const SourceOptions& options,
-                                CompareMode mode, size_t block_size = LogReader::kDefaultBlockSize);
+                                const CompareRules& mode,
+                                size_t block_size = LogReader::kDefaultBlockSize);
 
 class WalkCheck : public DiffWriter {
  public:
-  WalkCheck(std::vector<uint64_t> old_keys, std::vector<uint64_t> new_keys, CompareMode mode)
+  WalkCheck(std::vector<uint64_t> old_keys, std::vector<uint64_t> new_keys,
+            const CompareRules& mode)
       : old_keys_(std::move(old_keys)), new_keys_(std::move(new_keys)), mode_(mode) {}
 
   bool Take(DiffOp& op) override;
@@ -48,7 +50,7 @@ class WalkCheck : public DiffWriter {
 
   std::vector<uint64_t> old_keys_;
   std::vector<uint64_t> new_keys_;
-  CompareMode mode_;
+  CompareRules mode_;
   std::vector<uint64_t> kept_;
   uint64_t old_at_ = 0;
   uint64_t new_at_ = 0;

@@ -46,6 +46,10 @@ struct DiffArg {
   std::string bytes;
   uint64_t full_length = 0;
   uint64_t content_hash = 0;  // of all its bytes
+  // For a handle or pointer compared by name (see ValueNamer): the name it
+  // compares as, "h3", "p2" or "NULL", or the path its handle is bound to.
+  std::string alias;
+  bool alias_is_path = false;
 
   std::string_view label() const { return descriptor.label; }
   // Run-to-run noise, left out of the comparison of values.

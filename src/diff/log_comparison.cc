@@ -60,7 +60,7 @@ class HeldRecords {
 
 class Side {
  public:
-  Side(RecordSource& source, CompareMode mode) : source_(source), mode_(mode) {}
+  Side(RecordSource& source, const CompareRules& rules) : source_(source), mode_(rules) {}
 
   bool Pull() {
     DiffRecord record;
@@ -105,7 +105,7 @@ class Side {
 
  private:
   RecordSource& source_;
-  CompareMode mode_;
+  CompareRules mode_;
   static constexpr size_t kSpareRecords = 64;
   static constexpr size_t kSpareFootprint = 4096;
 
@@ -117,8 +117,8 @@ class Side {
 
 class Comparison {
  public:
-  Comparison(RecordSource& old_log, RecordSource& new_log, CompareMode mode, DiffWriter& out,
-             const AlignBounds& bounds)
+  Comparison(RecordSource& old_log, RecordSource& new_log, const CompareRules& mode,
+             DiffWriter& out, const AlignBounds& bounds)
       : old_(old_log, mode), new_(new_log, mode), mode_(mode), out_(out), bounds_(bounds) {}
 
   ComparisonResult Run() {
@@ -298,7 +298,7 @@ class Comparison {
 
   Side old_;
   Side new_;
-  CompareMode mode_;
+  CompareRules mode_;
   DiffWriter& out_;
   AlignBounds bounds_;
   ComparisonResult result_;
@@ -310,7 +310,7 @@ class Comparison {
 
 }  // namespace
 
-ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
+ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, const CompareRules& mode,
                              DiffWriter& out, const AlignBounds& bounds) {
   return Comparison(old_log, new_log, mode, out, bounds).Run();
 }
