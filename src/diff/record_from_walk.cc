@@ -71,8 +71,9 @@ DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
   arg.bytes.clear();
   arg.full_length = 0;
   arg.content_hash = 0;
-  arg.alias.clear();
-  arg.alias_is_path = false;
+  arg.alias = AliasKind::kNone;
+  arg.alias_number = 0;
+  arg.alias_path = {};
   record_.footprint += sizeof(DiffArg);
   return arg;
 }

@@ -51,8 +51,10 @@ uint64_t HashArg(uint64_t h, const DiffArg& arg, const CompareRules& rules) {
       h = Step(h, arg.value);
       break;
     case ValueUse::kAlias:
-      h = Step(h,
-               HashBytes(arg.alias.data(), arg.alias.size(), arg.alias_is_path ? 0xF11E : 0x0DE5));
+      h = Step(h, static_cast<uint64_t>(arg.alias) << 32 | arg.alias_number);
+      if (arg.alias == AliasKind::kPath) {
+        h = Step(h, HashBytes(arg.alias_path.data(), arg.alias_path.size(), 0xF11E));
+      }
       break;
     case ValueUse::kNone:
       break;
@@ -78,7 +80,10 @@ bool SameValue(const DiffArg& a, const DiffArg& b, const CompareRules& rules) {
       if (a.value != b.value) return false;
       break;
     case ValueUse::kAlias:
-      if (a.alias_is_path != b.alias_is_path || a.alias != b.alias) return false;
+      if (a.alias != b.alias || a.alias_number != b.alias_number ||
+          (a.alias == AliasKind::kPath && a.alias_path != b.alias_path)) {
+        return false;
+      }
       break;
     case ValueUse::kNone:
       break;

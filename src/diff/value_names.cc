@@ -15,17 +15,18 @@ ValueNamer::ValueNamer(ValueRule handles, ValueRule pointers)
   if (handles == ValueRule::kFile) table_ = std::make_unique<HandleTable>();
 }
 
-void ValueNamer::NameByOrder(DiffArg& arg, Order& order, char letter) {
+void ValueNamer::NameByOrder(DiffArg& arg, Order& order, AliasKind kind) {
   const auto value = static_cast<uint32_t>(arg.value);
+  arg.alias = kind;
   auto found = order.numbers.find(value);
   if (found == order.numbers.end()) {
-    if (order.numbers.size() >= kMaxNamed) {
-      arg.alias.assign(1, letter).append("?");
+    if (order.numbers.size() >= kMaxNamed || order.next == UINT32_MAX) {
+      arg.alias_number = 0;
       return;
     }
     found = order.numbers.emplace(value, order.next++).first;
   }
-  arg.alias.assign(1, letter).append(std::to_string(found->second));
+  arg.alias_number = found->second;
 }
 
 void ValueNamer::NameArgs(std::vector<DiffArg>& args, const HandleEvent& event) {
@@ -35,11 +36,11 @@ void ValueNamer::NameArgs(std::vector<DiffArg>& args, const HandleEvent& event) 
     const bool handle = arg.kind == ValueKind::kHandle;
     if (!(handle ? name_handles_ : name_pointers_)) continue;
     if (arg.value == 0) {
-      arg.alias = "NULL";
+      arg.alias = AliasKind::kNull;
       continue;
     }
     if (!handle) {
-      NameByOrder(arg, pointers_, 'p');
+      NameByOrder(arg, pointers_, AliasKind::kPointer);
       continue;
     }
     const auto value = static_cast<uint32_t>(arg.value);
@@ -55,12 +56,12 @@ void ValueNamer::NameArgs(std::vector<DiffArg>& args, const HandleEvent& event) 
         path = table_->PathOf(value);
       }
       if (path && *path != PathBook::kNotKept) {
-        arg.alias.assign(table_->paths().Path(*path));
-        arg.alias_is_path = true;
+        arg.alias = AliasKind::kPath;
+        arg.alias_path = table_->paths().Path(*path);
         continue;
       }
     }
-    NameByOrder(arg, handles_, 'h');
+    NameByOrder(arg, handles_, AliasKind::kHandle);
   }
 }
 

@@ -46,11 +46,11 @@ class ValueNamer {
 
  private:
   struct Order {
-    std::unordered_map<uint32_t, uint64_t> numbers;
-    uint64_t next = 1;
+    std::unordered_map<uint32_t, uint32_t> numbers;
+    uint32_t next = 1;
   };
   void NameArgs(std::vector<DiffArg>& args, const HandleEvent& event);
-  void NameByOrder(DiffArg& arg, Order& order, char letter);
+  void NameByOrder(DiffArg& arg, Order& order, AliasKind kind);
 
   bool name_handles_;
   bool name_pointers_;
