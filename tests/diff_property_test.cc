@@ -142,6 +142,47 @@ TEST(DiffPropertyTest, RenumberedHandlesAgreeByFileAndOrder) {
   }
 }
 
+// A block of records moved elsewhere: reported as moved (both ends), and
+// never as more edits than the block's deletion and insertion.
+TEST(DiffPropertyTest, MovedBlocksAreFoundAndCostNoMore) {
+  std::mt19937 random(5);
+  size_t found = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<TestRecord> old_records;
+    // Distinct records, so that the block has one place to go.
+    const size_t count = 20 + random() % 200;
+    for (size_t i = 0; i < count; ++i) old_records.push_back(Allocate(static_cast<uint32_t>(i)));
+    const size_t length = 3 + random() % 6;
+    const size_t from = random() % (count - length);
+    std::vector<TestRecord> new_records = old_records;
+    std::vector<TestRecord> block(new_records.begin() + static_cast<ptrdiff_t>(from),
+                                  new_records.begin() + static_cast<ptrdiff_t>(from + length));
+    new_records.erase(new_records.begin() + static_cast<ptrdiff_t>(from),
+                      new_records.begin() + static_cast<ptrdiff_t>(from + length));
+    const size_t to = random() % (new_records.size() + 1);
+    new_records.insert(new_records.begin() + static_cast<ptrdiff_t>(to), block.begin(),
+                       block.end());
+    EditedPair pair;
+    pair.old_log = BuildTestLog(old_records, /*numbered=*/false);
+    pair.new_log = BuildTestLog(new_records, /*numbered=*/false);
+    pair.edits = 2 * length;
+    ComparisonResult result;
+    const WalkCheck check = Compare(pair, CompareMode::kValues, AlignBounds{}, result);
+    EXPECT_EQ(check.problem(), "");
+    EXPECT_LE(check.deleted() + check.inserted(), pair.edits);
+    EXPECT_EQ(check.moved_deleted(), check.moved_inserted());
+    // Past more records than its length, moving the block itself is the
+    // one shortest script.
+    const size_t passed = to > from ? to - from : from - to;
+    if (passed > length) {
+      EXPECT_EQ(check.moved_deleted(), length) << "passed " << passed;
+    }
+    found += check.moved_deleted() > 0;
+  }
+  EXPECT_GT(found, 20u);
+}
+
 // Windows of a few records and a small cost bound: alignments are cut
 // short, and the walk must still meet every record once, in order. Where
 // the logs are put back in step matters as well: a place off by one record

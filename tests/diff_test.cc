@@ -119,6 +119,11 @@ TEST(DiffTest, TableOfSmallPairs) {
   kept[1] = Allocate(0x10);
   std::vector<TestRecord> kept_fresh = fresh;
   kept_fresh[1] = Allocate(0x10);
+  // A block of 5 records moved behind 6 others.
+  std::vector<TestRecord> block;
+  for (uint32_t size = 1; size <= 11; ++size) block.push_back(Allocate(size * 0x10));
+  std::vector<TestRecord> block_moved = block;
+  std::rotate(block_moved.begin(), block_moved.begin() + 5, block_moved.end());
   std::vector<TestRecord> words = Base();
   for (TestRecord& record : words) record.word1 += 0x100;
   words[2].leading = 0x77;
@@ -171,6 +176,28 @@ TEST(DiffTest, TableOfSmallPairs) {
        1,
        {"first difference at OLD record 6", "[-Length=0x00000100-]", "{+Length=0x00000200+}"}},
       {"a moved block", Base(), moved, {}, 1, {"\n-", "NtCreateFile", "\n+"}},
+      {"a moved block of 5",
+       block,
+       block_moved,
+       {"-U", "0"},
+       1,
+       {"-0x00000001 0x00000100 0x00000101 ExAllocatePool(NumberOfBytes=0x00000010);  (moved to "
+        "NEW record 7)\n",
+        "-0x00000005 0x00000100 0x00000105 ExAllocatePool(NumberOfBytes=0x00000050);  (moved to "
+        "NEW record 11)\n",
+        "+0x00000007 0x00000100 0x00000107 ExAllocatePool(NumberOfBytes=0x00000010);  (moved "
+        "from OLD record 1)\n",
+        "+0x0000000B 0x00000100 0x0000010B ExAllocatePool(NumberOfBytes=0x00000050);  (moved "
+        "from OLD record 5)\n"}},
+      {"a moved block of 5, JSON",
+       block,
+       block_moved,
+       {"--format=json"},
+       1,
+       {"{\"op\":\"delete\",\"old_index\":0,\"new_index\":0,\"moved_to\":6,",
+        "{\"op\":\"delete\",\"old_index\":4,\"new_index\":0,\"moved_to\":10,",
+        "{\"op\":\"insert\",\"old_index\":11,\"new_index\":6,\"moved_from\":0,",
+        "{\"op\":\"insert\",\"old_index\":11,\"new_index\":10,\"moved_from\":4,"}},
       {"pointers only, values", Base(), pointers, {}, 0, {}},
       // NEW's last read uses the status block that OLD's first read used.
       {"pointers only, by order",
@@ -358,6 +385,24 @@ TEST(DiffTest, TableOfSmallPairs) {
 }
 
 // The whole text of one change, so that the form of the output is fixed.
+TEST(DiffTest, OnlyBlocksOfThreeOrMoreCountAsMoved) {
+  std::vector<TestRecord> block;
+  for (uint32_t size = 1; size <= 11; ++size) block.push_back(Allocate(size * 0x10));
+  for (const size_t length : {1, 2, 3}) {
+    SCOPED_TRACE("a block of " + std::to_string(length));
+    std::vector<TestRecord> moved = block;
+    std::rotate(moved.begin(), moved.begin() + static_cast<ptrdiff_t>(length), moved.end());
+    const DiffRun text = RunDiff(block, moved);
+    const DiffRun json = RunDiff(block, moved, {"--format=json"});
+    EXPECT_EQ(text.status, 1);
+    const bool counts = length >= kMovedBlockRecords;
+    EXPECT_EQ(text.out.find("(moved to NEW record ") != std::string::npos, counts) << text.out;
+    EXPECT_EQ(text.out.find("(moved from OLD record ") != std::string::npos, counts) << text.out;
+    EXPECT_EQ(json.out.find("\"moved_to\":") != std::string::npos, counts) << json.out;
+    EXPECT_EQ(json.out.find("\"moved_from\":") != std::string::npos, counts) << json.out;
+  }
+}
+
 TEST(DiffTest, TextOfOneChangeWithContext) {
   std::vector<TestRecord> changed = Base();
   changed[4] = Allocate(0x2001);

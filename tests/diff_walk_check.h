@@ -41,6 +41,9 @@ class WalkCheck : public DiffWriter {
   const std::string& problem() const { return problem_; }
   uint64_t deleted() const { return deleted_; }    // a change counts once here
   uint64_t inserted() const { return inserted_; }  // and once here
+  // The deleted and inserted records marked as moved.
+  uint64_t moved_deleted() const { return moved_deleted_; }
+  uint64_t moved_inserted() const { return moved_inserted_; }
   bool window_cut() const { return window_cut_; }
 
  private:
@@ -55,6 +58,8 @@ class WalkCheck : public DiffWriter {
   uint64_t old_at_ = 0;
   uint64_t new_at_ = 0;
   uint64_t deleted_ = 0;
+  uint64_t moved_deleted_ = 0;
+  uint64_t moved_inserted_ = 0;
   uint64_t inserted_ = 0;
   bool window_cut_ = false;
   bool old_failed_ = false;
