@@ -11,9 +11,10 @@ RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size
       strings_only_(options.strings_only),
       namer_(options.handles, options.pointers),
       log_has_size_(bytes.size().has_value()) {
-  // The handle table must see every record, compared or not: the walk then
-  // tells them all, and the records not compared are passed over here.
-  if (!namer_.uses_handle_table()) {
+  // The handle table, and the names by order that NtClose ends, must see
+  // every record, compared or not: the walk then tells them all, and the
+  // records not compared are passed over here.
+  if (!namer_.names_values()) {
     options_.calls = options.calls;
     options_.strings_only = options.strings_only;
   }

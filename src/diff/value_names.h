@@ -36,8 +36,6 @@ class ValueNamer {
   // Whether the rules name anything at all: if not, Name() need not be
   // called, nor the record's file facts gathered.
   bool names_values() const { return name_handles_ || name_pointers_; }
-  // Whether the handle table is fed.
-  bool uses_handle_table() const { return table_ != nullptr; }
 
   // Names the record's handles and pointers, and notes what it does to them.
   // `facts`: what the walk gathered of the record (its call, argument bytes
