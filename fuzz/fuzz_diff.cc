@@ -86,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = (size_t{data[0]} | size_t{data[1]} << 8) % (rest.size() + 1);
   const std::span<const uint8_t> old_bytes = rest.first(split);
   const std::span<const uint8_t> new_bytes = rest.subspan(split);
-  const CompareMode mode = static_cast<CompareMode>(data[2] % 3);
+  // Handles and pointers named by order or by their files, or compared by
+  // value or not at all.
+  const CompareRules mode(static_cast<CompareMode>(data[2] % 3),
+                          static_cast<ValueRule>(data[0] & 3),
+                          static_cast<ValueRule>(data[0] >> 2 & 3));
   AlignBounds bounds;
   if (data[2] & 0x80) {
     bounds.window_records = 2 + (data[2] >> 2 & 7);
@@ -94,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bounds.step_run = 1 + (data[2] >> 2 & 1);
   }
   SourceOptions options;
+  options.handles = mode.handles;
+  options.pointers = mode.pointers;
   options.strings_only = (data[2] & 0x40) != 0;
   if (data[1] & 0x80) {
     static const CallFilter halves[2] = {EveryOtherCall(false), EveryOtherCall(true)};

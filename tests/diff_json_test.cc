@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -71,9 +72,12 @@ TEST(DiffJsonTest, OperationsParseAndWalkBothLogsOnce) {
         break;
     }
   }
-  std::vector<TestRecord> new_records = old_records;
+  // A block of 5 records that moves to the end.
+  for (uint32_t i = 0; i < 5; ++i) old_records.insert(old_records.begin(), Allocate(100 + i));
+  std::vector<TestRecord> new_records(old_records.begin() + 5, old_records.end());
+  new_records.insert(new_records.end(), old_records.begin(), old_records.begin() + 5);
   for (int e = 0; e < 30; ++e) {
-    const size_t at = random() % new_records.size();
+    const size_t at = random() % (new_records.size() - 5);
     if (e % 3 == 0) {
       new_records.erase(new_records.begin() + static_cast<ptrdiff_t>(at));
     } else if (e % 3 == 1) {
@@ -94,6 +98,9 @@ TEST(DiffJsonTest, OperationsParseAndWalkBothLogsOnce) {
   uint64_t old_at = 0;
   uint64_t new_at = 0;
   std::set<std::string> ops_seen;
+  // By OLD index: the NEW index of the other end, and the call.
+  std::map<uint64_t, std::pair<uint64_t, std::string>> moved_to;
+  std::map<uint64_t, std::pair<uint64_t, std::string>> moved_from;
   std::string_view lines = out.text;
   while (!lines.empty()) {
     const size_t end = lines.find('\n');
@@ -130,9 +137,16 @@ TEST(DiffJsonTest, OperationsParseAndWalkBothLogsOnce) {
         EXPECT_TRUE(old_arg->contains("label"));
       }
     }
+    // The two ends of a moved record name each other, and hold one call.
+    EXPECT_FALSE(op.contains("moved_to") && kind != "delete");
+    EXPECT_FALSE(op.contains("moved_from") && kind != "insert");
+    if (op.contains("moved_to")) moved_to[old_at] = {op["moved_to"], op["old"]["call"]};
+    if (op.contains("moved_from")) moved_from[op["moved_from"]] = {new_at, op["new"]["call"]};
     if (op.contains("old")) ++old_at;
     if (op.contains("new")) ++new_at;
   }
+  EXPECT_EQ(moved_to.size(), 5u);
+  EXPECT_EQ(moved_to, moved_from);
   EXPECT_EQ(old_at, old_records.size());
   EXPECT_EQ(new_at, new_records.size());
   EXPECT_EQ(ops_seen, (std::set<std::string>{"equal", "delete", "insert", "change"}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "call_ordinals.h"
 #include "diff/log_comparison.h"
 #include "diff_test_logs.h"
 #include "diff_walk_check.h"
@@ -63,9 +64,11 @@ EditedPair MakePair(std::mt19937& random, size_t records, size_t edit_count) {
   return pair;
 }
 
-WalkCheck Compare(const EditedPair& pair, CompareMode mode, const AlignBounds& bounds,
+WalkCheck Compare(const EditedPair& pair, const CompareRules& mode, const AlignBounds& bounds,
                   ComparisonResult& result) {
-  const SourceOptions options;
+  SourceOptions options;
+  options.handles = mode.handles;
+  options.pointers = mode.pointers;
   WalkCheck check(KeysOfLog(pair.old_log, options, mode), KeysOfLog(pair.new_log, options, mode),
                   mode);
   MemorySource old_bytes(pair.old_log);
@@ -92,7 +95,92 @@ TEST(DiffPropertyTest, WithinTheBoundsNoMoreEditsThanWereMade) {
       EXPECT_LE(check.deleted() + check.inserted(), pair.edits);
       EXPECT_EQ(result.differ, check.deleted() + check.inserted() > 0);
     }
+    // Handles and pointers named by order or file: an edit may rename the
+    // values after it (a deleted NtClose), so the edits reported are not
+    // bounded by those made; the walk still meets every record once.
+    for (const CompareRules rules :
+         {CompareRules(CompareMode::kValues, ValueRule::kFile, ValueRule::kOrder),
+          CompareRules(CompareMode::kExact, ValueRule::kOrder, ValueRule::kMask)}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", named values");
+      ComparisonResult result;
+      const WalkCheck check = Compare(pair, rules, AlignBounds{}, result);
+      EXPECT_EQ(check.problem(), "");
+      EXPECT_EQ(result.differ, check.deleted() + check.inserted() > 0);
+    }
   }
+}
+
+// A log whose every handle value is renumbered, one to one, opens and uses
+// the same files: equal with handles named by file or order, and different
+// by value wherever a handle is used.
+TEST(DiffPropertyTest, RenumberedHandlesAgreeByFileAndOrder) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<TestRecord> old_records;
+    for (size_t i = 0; i < 1 + random() % 200; ++i) old_records.push_back(RandomRecord(random));
+    std::vector<TestRecord> new_records = old_records;
+    bool uses_handle = false;
+    for (TestRecord& record : new_records) {
+      if (record.ordinal == kNtReadFile || record.ordinal == kNtClose) {
+        record.words[0] = record.words[0] * 3 + 0x1000;
+        uses_handle = true;
+      }
+    }
+    EditedPair pair;
+    pair.old_log = BuildTestLog(old_records, /*numbered=*/false);
+    pair.new_log = BuildTestLog(new_records, /*numbered=*/false);
+    for (const ValueRule handles : {ValueRule::kFile, ValueRule::kOrder, ValueRule::kExact}) {
+      ComparisonResult result;
+      const WalkCheck check =
+          Compare(pair, CompareRules(CompareMode::kValues, handles, ValueRule::kMask),
+                  AlignBounds{}, result);
+      EXPECT_EQ(check.problem(), "");
+      EXPECT_EQ(result.differ, handles == ValueRule::kExact && uses_handle)
+          << "handles rule " << static_cast<int>(handles);
+    }
+  }
+}
+
+// A block of records moved elsewhere: reported as moved (both ends), and
+// never as more edits than the block's deletion and insertion.
+TEST(DiffPropertyTest, MovedBlocksAreFoundAndCostNoMore) {
+  std::mt19937 random(5);
+  size_t found = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<TestRecord> old_records;
+    // Distinct records, so that the block has one place to go.
+    const size_t count = 20 + random() % 200;
+    for (size_t i = 0; i < count; ++i) old_records.push_back(Allocate(static_cast<uint32_t>(i)));
+    const size_t length = 3 + random() % 6;
+    const size_t from = random() % (count - length);
+    std::vector<TestRecord> new_records = old_records;
+    std::vector<TestRecord> block(new_records.begin() + static_cast<ptrdiff_t>(from),
+                                  new_records.begin() + static_cast<ptrdiff_t>(from + length));
+    new_records.erase(new_records.begin() + static_cast<ptrdiff_t>(from),
+                      new_records.begin() + static_cast<ptrdiff_t>(from + length));
+    const size_t to = random() % (new_records.size() + 1);
+    new_records.insert(new_records.begin() + static_cast<ptrdiff_t>(to), block.begin(),
+                       block.end());
+    EditedPair pair;
+    pair.old_log = BuildTestLog(old_records, /*numbered=*/false);
+    pair.new_log = BuildTestLog(new_records, /*numbered=*/false);
+    pair.edits = 2 * length;
+    ComparisonResult result;
+    const WalkCheck check = Compare(pair, CompareMode::kValues, AlignBounds{}, result);
+    EXPECT_EQ(check.problem(), "");
+    EXPECT_LE(check.deleted() + check.inserted(), pair.edits);
+    EXPECT_EQ(check.moved_deleted(), check.moved_inserted());
+    // Past more records than its length, moving the block itself is the
+    // one shortest script.
+    const size_t passed = to > from ? to - from : from - to;
+    if (passed > length) {
+      EXPECT_EQ(check.moved_deleted(), length) << "passed " << passed;
+    }
+    found += check.moved_deleted() > 0;
+  }
+  EXPECT_GT(found, 20u);
 }
 
 // Windows of a few records and a small cost bound: alignments are cut

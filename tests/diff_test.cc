@@ -98,8 +98,32 @@ TEST(DiffTest, TableOfSmallPairs) {
   std::rotate(moved.begin(), moved.begin() + 2, moved.begin() + 4);
   std::vector<TestRecord> pointers = Base();
   pointers[1] = ReadFile(0xAC, 0x00600000, 0x8000, /*io_status=*/0xD0010000);
+  // Every handle renumbered, read and closed alike.
   std::vector<TestRecord> handles = Base();
-  handles[1] = ReadFile(0xAD, 0x00400000, 0x8000);
+  handles[1] = ReadFile(0x1AC, 0x00400000, 0x8000);
+  handles[3] = Close(0x1AC);
+  handles[5] = ReadFile(0x1B0, 0x00500000, 0x100);
+  // Read through the handle of the other file.
+  const std::vector<TestRecord> two_files = {
+      CreateFile("T:\\a.dat"), ReadFile(0x10, 0x00400000, 0x100), CreateFile("T:\\b.dat"),
+      ReadFile(0x20, 0x00400000, 0x100), ReadFile(0x10, 0x00400000, 0x100)};
+  std::vector<TestRecord> wrong_file = two_files;
+  wrong_file[4] = ReadFile(0x20, 0x00400000, 0x100);
+  // A value closed and used again is a new handle: as a fresh value is.
+  const std::vector<TestRecord> reused = {ReadFile(0x10, 0x00400000, 0x100), Close(0x10),
+                                          ReadFile(0x10, 0x00400000, 0x100)};
+  std::vector<TestRecord> fresh = reused;
+  fresh[2] = ReadFile(0x14, 0x00400000, 0x100);
+  // Not closed, the same value is the same handle.
+  std::vector<TestRecord> kept = reused;
+  kept[1] = Allocate(0x10);
+  std::vector<TestRecord> kept_fresh = fresh;
+  kept_fresh[1] = Allocate(0x10);
+  // A block of 5 records moved behind 6 others.
+  std::vector<TestRecord> block;
+  for (uint32_t size = 1; size <= 11; ++size) block.push_back(Allocate(size * 0x10));
+  std::vector<TestRecord> block_moved = block;
+  std::rotate(block_moved.begin(), block_moved.begin() + 5, block_moved.end());
   std::vector<TestRecord> words = Base();
   for (TestRecord& record : words) record.word1 += 0x100;
   words[2].leading = 0x77;
@@ -152,20 +176,119 @@ TEST(DiffTest, TableOfSmallPairs) {
        1,
        {"first difference at OLD record 6", "[-Length=0x00000100-]", "{+Length=0x00000200+}"}},
       {"a moved block", Base(), moved, {}, 1, {"\n-", "NtCreateFile", "\n+"}},
+      {"a moved block of 5",
+       block,
+       block_moved,
+       {"-U", "0"},
+       1,
+       {"-0x00000001 0x00000100 0x00000101 ExAllocatePool(NumberOfBytes=0x00000010);  (moved to "
+        "NEW record 7)\n",
+        "-0x00000005 0x00000100 0x00000105 ExAllocatePool(NumberOfBytes=0x00000050);  (moved to "
+        "NEW record 11)\n",
+        "+0x00000007 0x00000100 0x00000107 ExAllocatePool(NumberOfBytes=0x00000010);  (moved "
+        "from OLD record 1)\n",
+        "+0x0000000B 0x00000100 0x0000010B ExAllocatePool(NumberOfBytes=0x00000050);  (moved "
+        "from OLD record 5)\n"}},
+      {"a moved block of 5, JSON",
+       block,
+       block_moved,
+       {"--format=json"},
+       1,
+       {"{\"op\":\"delete\",\"old_index\":0,\"new_index\":0,\"moved_to\":6,",
+        "{\"op\":\"delete\",\"old_index\":4,\"new_index\":0,\"moved_to\":10,",
+        "{\"op\":\"insert\",\"old_index\":11,\"new_index\":6,\"moved_from\":0,",
+        "{\"op\":\"insert\",\"old_index\":11,\"new_index\":10,\"moved_from\":4,"}},
       {"pointers only, values", Base(), pointers, {}, 0, {}},
+      // NEW's last read uses the status block that OLD's first read used.
+      {"pointers only, by order",
+       Base(),
+       pointers,
+       {"--pointers=order"},
+       1,
+       {"[-pIoStatusBlock=0xD004FE28 as p1-]", "{+pIoStatusBlock=0xD004FE28 as p9+}"}},
+      {"pointers only, exact pointers alone",
+       Base(),
+       pointers,
+       {"--pointers=exact"},
+       1,
+       {"[-pBuffer=0x00400000-]"}},
+      {"pointers only, calls but exact pointers",
+       Base(),
+       pointers,
+       {"--compare=calls", "--pointers=exact"},
+       0,
+       {}},
       {"pointers only, exact",
        Base(),
        pointers,
        {"--compare=exact"},
        1,
        {"[-pBuffer=0x00400000-]", "{+pIoStatusBlock=0xD0010000+}"}},
-      {"handles only, values", Base(), handles, {}, 0, {}},
-      {"handles only, exact",
+      {"handles renumbered, by file", Base(), handles, {}, 0, {}},
+      {"handles renumbered, by order", Base(), handles, {"--handles=order"}, 0, {}},
+      {"handles renumbered, exact",
        Base(),
        handles,
        {"--compare=exact"},
        1,
-       {"{+FileHandle=0x000000AD+}"}},
+       {"{+FileHandle=0x000001AC+}"}},
+      {"handles renumbered, exact handles alone",
+       Base(),
+       handles,
+       {"--handles=exact"},
+       1,
+       {"{+FileHandle=0x000001AC+}"}},
+      {"handles renumbered, exact but by file",
+       Base(),
+       handles,
+       {"--handles=file", "--compare=exact"},
+       0,
+       {}},
+      {"a read through another file's handle, by file",
+       two_files,
+       wrong_file,
+       {},
+       1,
+       {"[-FileHandle=0x00000010 as \"T:\\a.dat\"-]",
+        "{+FileHandle=0x00000020 as \"T:\\b.dat\"+}"}},
+      {"a read through another file's handle, opens not compared",
+       two_files,
+       wrong_file,
+       {"-e", "NtReadFile"},
+       1,
+       {"[-FileHandle=0x00000010 as \"T:\\a.dat\"-]",
+        "{+FileHandle=0x00000020 as \"T:\\b.dat\"+}"}},
+      {"a read through another file's handle, by order",
+       two_files,
+       wrong_file,
+       {"--handles=order"},
+       1,
+       {"[-FileHandle=0x00000010 as h1-]", "{+FileHandle=0x00000020 as h2+}"}},
+      {"a read through another file's handle, masked",
+       two_files,
+       wrong_file,
+       {"--handles=mask"},
+       0,
+       {}},
+      {"a value closed and used again, by file", reused, fresh, {}, 0, {}},
+      {"a value closed and used again, exact",
+       reused,
+       fresh,
+       {"--compare=exact"},
+       1,
+       {"{+FileHandle=0x00000014+}"}},
+      {"a value closed and used again, closes not compared",
+       reused,
+       kept,
+       {"--handles=order", "-e", "NtReadFile"},
+       1,
+       {"[-FileHandle=0x00000010 as h2-]", "{+FileHandle=0x00000010 as h1+}"}},
+      {"a value kept open against a fresh one",
+       kept,
+       kept_fresh,
+       {},
+       1,
+       {"[-FileHandle=0x00000010 as h1-]", "{+FileHandle=0x00000014 as h2+}"}},
       {"header words only, values", Base(), words, {}, 0, {}},
       {"header words only, exact",
        Base(),
@@ -182,7 +305,13 @@ TEST(DiffTest, TableOfSmallPairs) {
        {},
        1,
        {"[-NumberOfBytes=0x00002000-]", "{+NumberOfBytes=0x00002001+}"}},
-      {"a decoded handle differs, values", Base(), closed, {}, 0, {}},
+      {"a decoded handle differs, values",
+       Base(),
+       closed,
+       {},
+       1,
+       {"NtClose([-Handle=0x000000AC as h1-]);", "NtClose({+Handle=0x000000AD as h2+});"}},
+      {"a decoded handle differs, masked", Base(), closed, {"--handles=mask"}, 0, {}},
       {"a decoded handle differs, exact",
        Base(),
        closed,
@@ -198,7 +327,13 @@ TEST(DiffTest, TableOfSmallPairs) {
        {"KeWaitForSingleObject([-Object=0x80010000-],",
         "KeWaitForSingleObject({+Object=0x80020000+},", "[-BaseAddress=0xD0000F00-],",
         "{+BaseAddress=0xD0000E00+},"}},
-      {"an event handle in a call's own list, values", Base(), event, {}, 0, {}},
+      {"an event handle in a call's own list, values",
+       Base(),
+       event,
+       {},
+       1,
+       {"[-Event=0x00000000 as NULL-]", "{+Event=0x00000040 as h2+}"}},
+      {"an event handle in a call's own list, masked", Base(), event, {"--handles=mask"}, 0, {}},
       {"an event handle in a call's own list, exact",
        Base(),
        event,
@@ -256,6 +391,24 @@ TEST(DiffTest, TableOfSmallPairs) {
 }
 
 // The whole text of one change, so that the form of the output is fixed.
+TEST(DiffTest, OnlyBlocksOfThreeOrMoreCountAsMoved) {
+  std::vector<TestRecord> block;
+  for (uint32_t size = 1; size <= 11; ++size) block.push_back(Allocate(size * 0x10));
+  for (const size_t length : {1, 2, 3}) {
+    SCOPED_TRACE("a block of " + std::to_string(length));
+    std::vector<TestRecord> moved = block;
+    std::rotate(moved.begin(), moved.begin() + static_cast<ptrdiff_t>(length), moved.end());
+    const DiffRun text = RunDiff(block, moved);
+    const DiffRun json = RunDiff(block, moved, {"--format=json"});
+    EXPECT_EQ(text.status, 1);
+    const bool counts = length >= kMovedBlockRecords;
+    EXPECT_EQ(text.out.find("(moved to NEW record ") != std::string::npos, counts) << text.out;
+    EXPECT_EQ(text.out.find("(moved from OLD record ") != std::string::npos, counts) << text.out;
+    EXPECT_EQ(json.out.find("\"moved_to\":") != std::string::npos, counts) << json.out;
+    EXPECT_EQ(json.out.find("\"moved_from\":") != std::string::npos, counts) << json.out;
+  }
+}
+
 TEST(DiffTest, TextOfOneChangeWithContext) {
   std::vector<TestRecord> changed = Base();
   changed[4] = Allocate(0x2001);
@@ -705,6 +858,10 @@ TEST(DiffTest, BadCommandLinesAndLogsGiveStatusTwo) {
       {{"--ignore=*", "a", "b"}, "callsift-diff: -e and --ignore leave no call to compare\n"},
       {{"--decompress=sometimes", "a", "b"},
        "callsift-diff: unknown --decompress value 'sometimes' (auto or never)\n"},
+      {{"--handles=path", "a", "b"},
+       "callsift-diff: unknown --handles rule 'path' (file, order, mask or exact)\n"},
+      {{"--pointers=file", "a", "b"},
+       "callsift-diff: unknown --pointers rule 'file' (mask, order or exact)\n"},
       {{"/no/such/dir/old.calllog", "/no/such/dir/new.calllog"},
        "callsift-diff: cannot open '/no/such/dir/old.calllog': No such file or directory\n"},
   };

@@ -3,7 +3,7 @@
 namespace callsift::diff {
 
 std::vector<uint64_t> KeysOfLog(std::span<const uint8_t> log, const SourceOptions& options,
-                                CompareMode mode, size_t block_size) {
+                                const CompareRules& mode, size_t block_size) {
   MemorySource bytes(log);
   RecordSource source(bytes, options, block_size);
   std::vector<uint64_t> keys;
@@ -35,6 +35,17 @@ bool WalkCheck::Take(DiffOp& op) {
   }
   if (takes_new && KeyHash(*op.new_record, mode_) != new_keys_[new_at_]) {
     Fail("NEW record out of order" + where);
+  }
+  // A moved record's other place holds a record of the same key.
+  if (op.moved) {
+    const bool deleted = op.kind == OpKind::kDelete;
+    const std::vector<uint64_t>& other = deleted ? new_keys_ : old_keys_;
+    if ((op.kind != OpKind::kDelete && op.kind != OpKind::kInsert) ||
+        op.moved_index >= other.size() ||
+        other[op.moved_index] != (deleted ? old_keys_[old_at_] : new_keys_[new_at_])) {
+      Fail("a moved record without its other place" + where);
+    }
+    ++(deleted ? moved_deleted_ : moved_inserted_);
   }
   switch (op.kind) {
     case OpKind::kEqual:

@@ -18,11 +18,13 @@ namespace callsift::diff {
 
 // The key hashes of the records that `options` compares in `log`.
 std::vector<uint64_t> KeysOfLog(std::span<const uint8_t> log, const SourceOptions& options,
-                                CompareMode mode, size_t block_size = LogReader::kDefaultBlockSize);
+                                const CompareRules& mode,
+                                size_t block_size = LogReader::kDefaultBlockSize);
 
 class WalkCheck : public DiffWriter {
  public:
-  WalkCheck(std::vector<uint64_t> old_keys, std::vector<uint64_t> new_keys, CompareMode mode)
+  WalkCheck(std::vector<uint64_t> old_keys, std::vector<uint64_t> new_keys,
+            const CompareRules& mode)
       : old_keys_(std::move(old_keys)), new_keys_(std::move(new_keys)), mode_(mode) {}
 
   bool Take(DiffOp& op) override;
@@ -39,6 +41,9 @@ class WalkCheck : public DiffWriter {
   const std::string& problem() const { return problem_; }
   uint64_t deleted() const { return deleted_; }    // a change counts once here
   uint64_t inserted() const { return inserted_; }  // and once here
+  // The deleted and inserted records marked as moved.
+  uint64_t moved_deleted() const { return moved_deleted_; }
+  uint64_t moved_inserted() const { return moved_inserted_; }
   bool window_cut() const { return window_cut_; }
 
  private:
@@ -48,11 +53,13 @@ class WalkCheck : public DiffWriter {
 
   std::vector<uint64_t> old_keys_;
   std::vector<uint64_t> new_keys_;
-  CompareMode mode_;
+  CompareRules mode_;
   std::vector<uint64_t> kept_;
   uint64_t old_at_ = 0;
   uint64_t new_at_ = 0;
   uint64_t deleted_ = 0;
+  uint64_t moved_deleted_ = 0;
+  uint64_t moved_inserted_ = 0;
   uint64_t inserted_ = 0;
   bool window_cut_ = false;
   bool old_failed_ = false;

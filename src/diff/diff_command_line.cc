@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,8 @@ enum OptionId : int {
   kColor,
   kNoProgress,
   kDecompress,
+  kHandles,
+  kPointers,
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -42,7 +45,14 @@ constexpr OptionInfo kOptions[] = {
     {"first", kFirst, nullptr, OptionValue::kNone, "only the first difference; stop reading there"},
     {"stat", kStat, nullptr, OptionValue::kNone, "count the calls whose records differ in number"},
     {"format", kFormat, "FORMAT", OptionValue::kRequired, "text (the default) or json"},
-    {"compare", kCompare, "MODE", OptionValue::kRequired, "values (the default), exact or calls"},
+    {"compare", kCompare, "MODE", OptionValue::kRequired,
+     "values (the default), exact or calls; exact compares\n"
+     "handles and pointers by value, calls neither"},
+    {"handles", kHandles, "RULE", OptionValue::kRequired,
+     "file (the default): by the file each is bound to,\n"
+     "else by order of first use; order, mask or exact"},
+    {"pointers", kPointers, "RULE", OptionValue::kRequired,
+     "mask (the default), order (of first use) or exact"},
     {"calls", kCalls, "LIST", OptionValue::kRequired, "compare only these calls (as callsift -e)"},
     {"ignore", kIgnore, "LIST", OptionValue::kRequired, "leave these calls out on both sides"},
     {"strings", kStrings, nullptr, OptionValue::kNone,
@@ -69,6 +79,14 @@ bool ReadContext(std::string_view text, size_t& context) {
   return context <= kMaxContext;
 }
 
+std::optional<ValueRule> ReadRule(std::string_view text, bool handles) {
+  if (text == "mask") return ValueRule::kMask;
+  if (text == "order") return ValueRule::kOrder;
+  if (text == "exact") return ValueRule::kExact;
+  if (handles && text == "file") return ValueRule::kFile;
+  return std::nullopt;
+}
+
 }  // namespace
 
 DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
@@ -88,6 +106,9 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   // -e lists keep calls; an --ignore list leaves its calls out, as a
   // leaving-out list of callsift's -e does.
   CallSelection compared;
+  CompareMode mode = CompareMode::kValues;
+  std::optional<ValueRule> handles;
+  std::optional<ValueRule> pointers;
   for (int id;
        (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
@@ -123,13 +144,28 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
         break;
       case kCompare:
         if (value == "values") {
-          options.mode = CompareMode::kValues;
+          mode = CompareMode::kValues;
         } else if (value == "exact") {
-          options.mode = CompareMode::kExact;
+          mode = CompareMode::kExact;
         } else if (value == "calls") {
-          options.mode = CompareMode::kCalls;
+          mode = CompareMode::kCalls;
         } else {
           problem = "unknown comparison '" + std::string(value) + "' (values, exact or calls)";
+        }
+        break;
+      case kHandles:
+        if (const std::optional<ValueRule> rule = ReadRule(value, true)) {
+          handles = rule;
+        } else {
+          problem =
+              "unknown --handles rule '" + std::string(value) + "' (file, order, mask or exact)";
+        }
+        break;
+      case kPointers:
+        if (const std::optional<ValueRule> rule = ReadRule(value, false)) {
+          pointers = rule;
+        } else {
+          problem = "unknown --pointers rule '" + std::string(value) + "' (mask, order or exact)";
         }
         break;
       case kCalls:
@@ -195,6 +231,13 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   if (options.stat && options.first_only) {
     return {DiffOptions(), "--stat counts whole logs and cannot stop at the first difference"};
   }
+  // --compare=values names handles by their files; exact and calls set
+  // both rules as a mode alone does.
+  const CompareRules by_mode = mode == CompareMode::kValues
+                                   ? CompareRules(mode, ValueRule::kFile, ValueRule::kMask)
+                                   : CompareRules(mode);
+  options.rules =
+      CompareRules(mode, handles.value_or(by_mode.handles), pointers.value_or(by_mode.pointers));
   options.calls = compared.Filter();
   // Logs compared on no call at all would always agree.
   if (options.calls.ShownCount() == 0) {
@@ -207,8 +250,9 @@ std::string DiffHelpText() {
   std::string text =
       "Usage: callsift-diff [OPTION]... OLD NEW\n"
       "Compare two kernel call logs record by record and show where they part.\n"
-      "Pointers, handles and header words are left out of the comparison unless\n"
-      "--compare=exact; either log may be - for standard input.\n";
+      "Handles compare as the files they are bound to (or by order of first use);\n"
+      "pointers and header words are left out unless --compare=exact; either log\n"
+      "may be - for standard input.\n";
   text += OptionHelpLines(kOptions);
   text +=
       "LIST is as callsift -e takes it: names, globs (Nt*File), %classes and ordinals,\n"

@@ -22,7 +22,10 @@ struct DiffOptions {
   bool first_only = false;
   bool stat = false;
   DiffFormat format = DiffFormat::kText;
-  CompareMode mode = CompareMode::kValues;
+  // The mode, and how handles and pointers compare: by default handles by
+  // their files and pointers not at all; --compare=exact and calls set both,
+  // and an explicit --handles or --pointers wins.
+  CompareRules rules{CompareMode::kValues, ValueRule::kFile, ValueRule::kMask};
   CallFilter calls;  // the calls compared, after -e and --ignore
   bool strings_only = false;
   bool quiet = false;

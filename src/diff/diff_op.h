@@ -2,6 +2,7 @@
 // on both sides, deleted from OLD, inserted in NEW, or changed in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +32,15 @@ struct DiffOp {
   // The window bound cut the alignment short before this operation: from
   // here on, the logs were put back in step on the next run of matches.
   bool after_window_cut = false;
+  // A deleted or inserted record of a moved block: a block of at least
+  // kMovedBlockRecords records deleted at one place and inserted at another
+  // within the alignment's window. For a deletion, the new_index of its
+  // insertion; for an insertion, the old_index of its deletion.
+  bool moved = false;
+  uint64_t moved_index = 0;
 };
+
+inline constexpr size_t kMovedBlockRecords = 3;
 
 class DiffWriter {
  public:

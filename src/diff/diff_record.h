@@ -29,23 +29,36 @@ enum class ValueKind : uint8_t {
 // The bytes of a string or raw dump kept in a record.
 inline constexpr size_t kKeptBytes = 4096;
 
+// What a handle or pointer compared by name (see ValueNamer) compares as.
+enum class AliasKind : uint8_t {
+  kNone,     // not named: compared by value, or not at all
+  kNull,     // the value 0
+  kHandle,   // h1, h2...: by order of first use (number 0: past the bound, "h?")
+  kPointer,  // p1, p2...: likewise
+  kPath,     // the path its handle is bound to
+};
+
 struct DiffArg {
   // Label and type of a slot of the call's own list or of a raw dump; for a
   // parameter decoded by its prototype, its name.
   ArgDescriptor descriptor{};
   const ParamPrototype* param = nullptr;  // the prototype's parameter, if decoded by it
-  ValueKind kind = ValueKind::kNumber;
-  uint64_t value = 0;                // a fixed-width argument's value
-  uint8_t width = 0;                 // 1, 2, 4 or 8; 0 for a raw dump
-  const NameTable* names = nullptr;  // the classic table that names the value, if any
+  uint64_t value = 0;                     // a fixed-width argument's value
+  const NameTable* names = nullptr;       // the classic table that names the value, if any
   const VerboseNameTable* verbose_names = nullptr;  // the verbose table that names a slot
-  bool has_block = false;                           // a structure block followed: its fields
-  std::vector<DiffArg> fields;
-  bool has_string = false;  // a string block followed
+  std::vector<DiffArg> fields;                      // a structure block's, when has_block
   // The bytes of the string or the raw dump: the first kKeptBytes of them.
   std::string bytes;
   uint64_t full_length = 0;
   uint64_t content_hash = 0;  // of all its bytes
+  // For kPath: the path, held by the side's handle table for the whole run.
+  std::string_view alias_path;
+  uint32_t alias_number = 0;  // for kHandle and kPointer
+  AliasKind alias = AliasKind::kNone;
+  ValueKind kind = ValueKind::kNumber;
+  uint8_t width = 0;        // 1, 2, 4 or 8; 0 for a raw dump
+  bool has_block = false;   // a structure block followed: its fields
+  bool has_string = false;  // a string block followed
 
   std::string_view label() const { return descriptor.label; }
   // Run-to-run noise, left out of the comparison of values.

@@ -49,6 +49,10 @@ bool JsonWriter::Take(DiffOp& op) {
   buffer_ += std::string("{\"op\":\"") + name + "\",\"old_index\":" + std::to_string(op.old_index) +
              ",\"new_index\":" + std::to_string(op.new_index);
   if (op.after_window_cut) buffer_ += ",\"window_cut\":true";
+  if (op.moved) {
+    buffer_ += op.kind == OpKind::kDelete ? ",\"moved_to\":" : ",\"moved_from\":";
+    buffer_ += std::to_string(op.moved_index);
+  }
   if (op.old_record != nullptr) buffer_ += ",\"old\":" + printer_.Json(*op.old_record);
   if (op.new_record != nullptr) buffer_ += ",\"new\":" + printer_.Json(*op.new_record);
   if (op.kind == OpKind::kChange) {

@@ -60,7 +60,7 @@ class HeldRecords {
 
 class Side {
  public:
-  Side(RecordSource& source, CompareMode mode) : source_(source), mode_(mode) {}
+  Side(RecordSource& source, const CompareRules& rules) : source_(source), mode_(rules) {}
 
   bool Pull() {
     DiffRecord record;
@@ -105,7 +105,7 @@ class Side {
 
  private:
   RecordSource& source_;
-  CompareMode mode_;
+  CompareRules mode_;
   static constexpr size_t kSpareRecords = 64;
   static constexpr size_t kSpareFootprint = 4096;
 
@@ -117,8 +117,8 @@ class Side {
 
 class Comparison {
  public:
-  Comparison(RecordSource& old_log, RecordSource& new_log, CompareMode mode, DiffWriter& out,
-             const AlignBounds& bounds)
+  Comparison(RecordSource& old_log, RecordSource& new_log, const CompareRules& mode,
+             DiffWriter& out, const AlignBounds& bounds)
       : old_(old_log, mode), new_(new_log, mode), mode_(mode), out_(out), bounds_(bounds) {}
 
   ComparisonResult Run() {
@@ -172,6 +172,13 @@ class Comparison {
     if (kind != OpKind::kDelete) op.new_record = &new_.records()[j];
     if (kind == OpKind::kChange) op.changed = ChangedPaths(*op.old_record, *op.new_record, mode_);
     if (kind != OpKind::kEqual) result_.differ = true;
+    if (kind == OpKind::kDelete && i < moved_to_.size() && moved_to_[i] != kNotMoved) {
+      op.moved = true;
+      op.moved_index = new_.base() + moved_to_[i];
+    } else if (kind == OpKind::kInsert && j < moved_from_.size() && moved_from_[j] != kNotMoved) {
+      op.moved = true;
+      op.moved_index = old_.base() + moved_from_[j];
+    }
     op.after_window_cut = cut_pending_;
     cut_pending_ = false;
     if (!out_.Take(op)) result_.stopped = true;
@@ -185,6 +192,15 @@ class Comparison {
     auto ordinal_old = [&](size_t k) { return old_.records()[k].ordinal; };
     auto ordinal_new = [&](size_t k) { return new_.records()[k].ordinal; };
     while (i < i_end || j < j_end) {
+      // The records of a moved block pair with nothing here.
+      if (i < i_end && i < moved_to_.size() && moved_to_[i] != kNotMoved) {
+        if (!Emit(OpKind::kDelete, i++, j)) return false;
+        continue;
+      }
+      if (j < j_end && j < moved_from_.size() && moved_from_[j] != kNotMoved) {
+        if (!Emit(OpKind::kInsert, i, j++)) return false;
+        continue;
+      }
       if (i < i_end && j < j_end && ordinal_old(i) == ordinal_new(j)) {
         // Where a cut alignment put the same record on both sides at one
         // place, it is the same record there.
@@ -241,6 +257,15 @@ class Comparison {
       }
       // Edits near the end of a window that its log goes on behind may not
       // be those of the whole logs: those are aligned again with more.
+      size_t kept = 0;
+      for (; kept < script->size(); ++kept) {
+        const Edit& edit = (*script)[kept];
+        if ((old_.open() && edit.old_index >= old_half) ||
+            (new_.open() && edit.new_index >= new_half)) {
+          break;
+        }
+      }
+      FindMovedBlocks(std::span<const Edit>(script->data(), kept));
       size_t edit_start_old = 0;
       size_t edit_start_new = 0;
       bool in_edits = false;
@@ -269,9 +294,63 @@ class Comparison {
         }
       }
       if (in_edits && !EmitEdits(edit_start_old, old_used, edit_start_new, new_used)) return;
+      moved_to_.clear();
+      moved_from_.clear();
     }
     old_.Drop(old_used);
     new_.Drop(new_used);
+  }
+
+  // Runs of deleted records and runs of inserted records, at least
+  // kMovedBlockRecords long, whose keys are the same in the same order: a
+  // block that moved. Each run is matched at most once, with the first
+  // later or earlier run that fits.
+  void FindMovedBlocks(std::span<const Edit> edits) {
+    struct Run {
+      size_t start, length;
+      bool matched = false;
+    };
+    std::vector<Run> deleted;
+    std::vector<Run> inserted;
+    for (size_t k = 0; k < edits.size();) {
+      const EditKind kind = edits[k].kind;
+      size_t end = k + 1;
+      if (kind != EditKind::kEqual) {
+        while (end < edits.size() && edits[end].kind == kind) ++end;
+        const size_t length = end - k;
+        if (length >= kMovedBlockRecords) {
+          if (kind == EditKind::kDelete) {
+            deleted.push_back({edits[k].old_index, length});
+          } else {
+            inserted.push_back({edits[k].new_index, length});
+          }
+        }
+      }
+      k = end;
+    }
+    if (deleted.empty() || inserted.empty()) return;
+    const std::span<const uint64_t> old_keys = old_.records().keys();
+    const std::span<const uint64_t> new_keys = new_.records().keys();
+    for (Run& d : deleted) {
+      for (Run& in : inserted) {
+        if (in.matched || in.length != d.length) continue;
+        bool same = true;
+        for (size_t k = 0; k < d.length && same; ++k) {
+          same = old_keys[d.start + k] == new_keys[in.start + k] && Same(d.start + k, in.start + k);
+        }
+        if (!same) continue;
+        if (moved_to_.empty()) {
+          moved_to_.assign(old_keys.size(), kNotMoved);
+          moved_from_.assign(new_keys.size(), kNotMoved);
+        }
+        for (size_t k = 0; k < d.length; ++k) {
+          moved_to_[d.start + k] = in.start + k;
+          moved_from_[in.start + k] = d.start + k;
+        }
+        in.matched = true;
+        break;
+      }
+    }
   }
 
   // Where the windows part within the reach of a cut alignment: put back in
@@ -298,11 +377,17 @@ class Comparison {
 
   Side old_;
   Side new_;
-  CompareMode mode_;
+  CompareRules mode_;
   DiffWriter& out_;
   AlignBounds bounds_;
   ComparisonResult result_;
   bool cut_pending_ = false;
+  // For the window being emitted: the NEW position each deleted record of a
+  // moved block went to, and the OLD position each inserted one came from
+  // (window positions), or kNotMoved; empty when nothing moved.
+  static constexpr size_t kNotMoved = SIZE_MAX;
+  std::vector<size_t> moved_to_;
+  std::vector<size_t> moved_from_;
   // The compared indices that the last cut window reached on each side.
   uint64_t cut_reach_old_ = 0;
   uint64_t cut_reach_new_ = 0;
@@ -310,7 +395,7 @@ class Comparison {
 
 }  // namespace
 
-ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
+ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, const CompareRules& mode,
                              DiffWriter& out, const AlignBounds& bounds) {
   return Comparison(old_log, new_log, mode, out, bounds).Run();
 }

@@ -40,8 +40,9 @@ struct ComparisonResult {
   bool ended_at_failure = false;
 };
 
-ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, CompareMode mode,
-                             DiffWriter& out, const AlignBounds& bounds = {});
+ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log,
+                             const CompareRules& rules, DiffWriter& out,
+                             const AlignBounds& bounds = {});
 
 // Where a log ended: the record it stopped at, or its last byte.
 uint64_t EndOffset(const RecordSource& log);

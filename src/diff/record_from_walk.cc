@@ -52,6 +52,7 @@ void RecordBuilder::BeginRecord(const RecordFrame& frame) {
   slot_offset_ = 0;
   open_.assign(1, OpenList{&record_.args, 0});
   complete_ = false;
+  if (facts_ != nullptr) facts_->Begin(frame);
 }
 
 DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
@@ -70,6 +71,9 @@ DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
   arg.bytes.clear();
   arg.full_length = 0;
   arg.content_hash = 0;
+  arg.alias = AliasKind::kNone;
+  arg.alias_number = 0;
+  arg.alias_path = {};
   record_.footprint += sizeof(DiffArg);
   return arg;
 }
@@ -130,6 +134,7 @@ void RecordBuilder::KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes) {
 }
 
 void RecordBuilder::String(std::string_view text) {
+  if (facts_ != nullptr) facts_->String(text);
   DiffArg& arg = LastArg();
   arg.has_string = true;
   KeepBytes(arg, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
@@ -166,6 +171,7 @@ void RecordBuilder::EndRaw() { piece_arg_->content_hash = piece_hash_.Finish(); 
 // end, is of another kind than that of a string told whole: the two never
 // have the same length (a text told in pieces is longer than any held).
 void RecordBuilder::BeginString() {
+  if (facts_ != nullptr) facts_->BeginString();
   piece_arg_ = &LastArg();
   piece_arg_->has_string = true;
   piece_arg_->bytes.clear();
@@ -175,10 +181,14 @@ void RecordBuilder::BeginString() {
 }
 
 void RecordBuilder::StringPiece(std::string_view text) {
+  if (facts_ != nullptr) facts_->StringPiece(text);
   piece_arg_->full_length += text.size();
   KeepPiece({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-void RecordBuilder::EndString() { piece_arg_->content_hash = piece_hash_.Finish(); }
+void RecordBuilder::EndString() {
+  if (facts_ != nullptr) facts_->EndString();
+  piece_arg_->content_hash = piece_hash_.Finish();
+}
 
 }  // namespace callsift::diff

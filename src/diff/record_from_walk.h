@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/file_facts_output.h"
 #include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "diff/diff_record.h"
@@ -30,7 +31,9 @@ ValueKind KindOfParam(const ParamPrototype& param);
 // no allocation for arguments of the sizes it has held before.
 class RecordBuilder {
  public:
-  explicit RecordBuilder(DiffRecord& record) : record_(record) {}
+  // `facts`, when given, gathers what the handle rule reads of each record.
+  explicit RecordBuilder(DiffRecord& record, RecordFileFacts* facts = nullptr)
+      : record_(record), facts_(facts) {}
 
   void BeginRecord(const RecordFrame& frame);
   void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
@@ -78,6 +81,7 @@ class RecordBuilder {
   void KeepPiece(std::span<const uint8_t> bytes);
 
   DiffRecord& record_;
+  RecordFileFacts* facts_;
   const CallPrototype* call_ = nullptr;  // the record's call
   size_t slot_offset_ = 0;               // argument bytes before the next slot of the call
   std::vector<OpenList> open_;           // the argument lists being filled

@@ -23,30 +23,70 @@ uint64_t Step(uint64_t h, uint64_t value) {
   return h ^ (h >> 29);
 }
 
-uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode);
+// How a fixed-width value takes part in the key.
+enum class ValueUse { kNone, kValue, kAlias };
 
-uint64_t HashArg(uint64_t h, const DiffArg& arg, CompareMode mode) {
+ValueUse UseOf(const DiffArg& arg, const CompareRules& rules) {
+  if (arg.width == 0) return ValueUse::kNone;
+  if (!arg.masked()) return ValueUse::kValue;
+  switch (arg.kind == ValueKind::kHandle ? rules.handles : rules.pointers) {
+    case ValueRule::kExact:
+      return ValueUse::kValue;
+    case ValueRule::kOrder:
+    case ValueRule::kFile:
+      return ValueUse::kAlias;
+    case ValueRule::kMask:
+      break;
+  }
+  return ValueUse::kNone;
+}
+
+uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, const CompareRules& rules);
+
+uint64_t HashArg(uint64_t h, const DiffArg& arg, const CompareRules& rules) {
   h = Step(h, static_cast<uint64_t>(arg.descriptor.type) << 8 | static_cast<uint64_t>(arg.kind));
   if (arg.param != nullptr) h = Step(h, reinterpret_cast<uintptr_t>(arg.param));
-  if (arg.width != 0 && (mode == CompareMode::kExact || !arg.masked())) h = Step(h, arg.value);
+  switch (UseOf(arg, rules)) {
+    case ValueUse::kValue:
+      h = Step(h, arg.value);
+      break;
+    case ValueUse::kAlias:
+      h = Step(h, static_cast<uint64_t>(arg.alias) << 32 | arg.alias_number);
+      if (arg.alias == AliasKind::kPath) {
+        h = Step(h, HashBytes(arg.alias_path.data(), arg.alias_path.size(), 0xF11E));
+      }
+      break;
+    case ValueUse::kNone:
+      break;
+  }
   if (arg.carries_bytes()) h = Step(Step(h, arg.full_length), arg.content_hash);
-  if (arg.has_block) h = HashArgs(Step(h, 0xB10C), arg.fields, mode);
+  if (arg.has_block) h = HashArgs(Step(h, 0xB10C), arg.fields, rules);
   return h;
 }
 
-uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, CompareMode mode) {
+uint64_t HashArgs(uint64_t h, const std::vector<DiffArg>& args, const CompareRules& rules) {
   h = Step(h, args.size());
-  for (const DiffArg& arg : args) h = HashArg(h, arg, mode);
+  for (const DiffArg& arg : args) h = HashArg(h, arg, rules);
   return h;
 }
 
-bool SameValue(const DiffArg& a, const DiffArg& b, CompareMode mode) {
+bool SameValue(const DiffArg& a, const DiffArg& b, const CompareRules& rules) {
   if (a.descriptor.type != b.descriptor.type || a.param != b.param || a.kind != b.kind ||
       a.width != b.width) {
     return false;
   }
-  if (a.width != 0 && (mode == CompareMode::kExact || !a.masked()) && a.value != b.value) {
-    return false;
+  switch (UseOf(a, rules)) {
+    case ValueUse::kValue:
+      if (a.value != b.value) return false;
+      break;
+    case ValueUse::kAlias:
+      if (a.alias != b.alias || a.alias_number != b.alias_number ||
+          (a.alias == AliasKind::kPath && a.alias_path != b.alias_path)) {
+        return false;
+      }
+      break;
+    case ValueUse::kNone:
+      break;
   }
   if (a.has_string != b.has_string) return false;
   if (a.carries_bytes() &&
@@ -56,25 +96,26 @@ bool SameValue(const DiffArg& a, const DiffArg& b, CompareMode mode) {
   return a.has_block == b.has_block;
 }
 
-bool SameArgs(const std::vector<DiffArg>& a, const std::vector<DiffArg>& b, CompareMode mode) {
+bool SameArgs(const std::vector<DiffArg>& a, const std::vector<DiffArg>& b,
+              const CompareRules& rules) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (!SameValue(a[i], b[i], mode)) return false;
-    if (a[i].has_block && !SameArgs(a[i].fields, b[i].fields, mode)) return false;
+    if (!SameValue(a[i], b[i], rules)) return false;
+    if (a[i].has_block && !SameArgs(a[i].fields, b[i].fields, rules)) return false;
   }
   return true;
 }
 
-void CollectChanged(const std::vector<DiffArg>& a, const std::vector<DiffArg>& b, CompareMode mode,
-                    ArgPath& path, std::vector<ArgPath>& changed) {
+void CollectChanged(const std::vector<DiffArg>& a, const std::vector<DiffArg>& b,
+                    const CompareRules& rules, ArgPath& path, std::vector<ArgPath>& changed) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
     path.push_back({i, {}});
-    if (i >= common || !SameValue(a[i], b[i], mode)) {
+    if (i >= common || !SameValue(a[i], b[i], rules)) {
       changed.push_back(path);
     } else if (a[i].has_block) {
       path.push_back({0, "fields"});
-      CollectChanged(a[i].fields, b[i].fields, mode, path, changed);
+      CollectChanged(a[i].fields, b[i].fields, rules, path, changed);
       path.pop_back();
     }
     path.pop_back();
@@ -122,7 +163,8 @@ void PieceHash::Add(std::span<const uint8_t> bytes) {
 
 uint64_t PieceHash::Finish() const { return Mix(Step(h_, word_)); }
 
-uint64_t KeyHash(const DiffRecord& record, CompareMode mode) {
+uint64_t KeyHash(const DiffRecord& record, const CompareRules& rules) {
+  const CompareMode mode = rules.mode;
   uint64_t h = Step(0x5EED, record.ordinal);
   if (mode == CompareMode::kCalls) return Mix(h);
   if (mode == CompareMode::kExact) {
@@ -131,10 +173,11 @@ uint64_t KeyHash(const DiffRecord& record, CompareMode mode) {
   } else {
     h = Step(h, record.has_leading);
   }
-  return Mix(HashArgs(h, record.args, mode));
+  return Mix(HashArgs(h, record.args, rules));
 }
 
-bool SameKey(const DiffRecord& a, const DiffRecord& b, CompareMode mode) {
+bool SameKey(const DiffRecord& a, const DiffRecord& b, const CompareRules& rules) {
+  const CompareMode mode = rules.mode;
   if (a.ordinal != b.ordinal) return false;
   if (mode == CompareMode::kCalls) return true;
   if (a.has_leading != b.has_leading) return false;
@@ -142,10 +185,12 @@ bool SameKey(const DiffRecord& a, const DiffRecord& b, CompareMode mode) {
       (a.word1 != b.word1 || a.word2 != b.word2 || a.leading != b.leading)) {
     return false;
   }
-  return SameArgs(a.args, b.args, mode);
+  return SameArgs(a.args, b.args, rules);
 }
 
-std::vector<ArgPath> ChangedPaths(const DiffRecord& a, const DiffRecord& b, CompareMode mode) {
+std::vector<ArgPath> ChangedPaths(const DiffRecord& a, const DiffRecord& b,
+                                  const CompareRules& rules) {
+  const CompareMode mode = rules.mode;
   std::vector<ArgPath> changed;
   if (mode == CompareMode::kCalls) return changed;
   if (mode == CompareMode::kExact) {
@@ -156,7 +201,7 @@ std::vector<ArgPath> ChangedPaths(const DiffRecord& a, const DiffRecord& b, Comp
     }
   }
   ArgPath path;
-  CollectChanged(a.args, b.args, mode, path, changed);
+  CollectChanged(a.args, b.args, rules, path, changed);
   return changed;
 }
 

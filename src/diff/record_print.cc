@@ -48,6 +48,7 @@ class TextReplay {
       const bool marked = !marked_.empty() && IsMarked(marked_, path_);
       if (marked) line_.AppendText(marks_.open);
       Arg(args[i]);
+      if (marked && args[i].alias != AliasKind::kNone) ComparedAs(args[i]);
       if (marked) line_.AppendText(marks_.close);
       path_.pop_back();
     }
@@ -90,6 +91,26 @@ class TextReplay {
         line_.AppendChar('}');
       }
     }
+  }
+
+  // What a handle or pointer compared by name compared as: " as h2", or
+  // ' as "PATH"' for a handle bound to a path.
+  void ComparedAs(const DiffArg& arg) {
+    line_.AppendText(" as ");
+    if (arg.alias != AliasKind::kPath) {
+      if (arg.alias == AliasKind::kNull) {
+        line_.AppendText("NULL");
+        return;
+      }
+      line_.AppendChar(arg.alias == AliasKind::kHandle ? 'h' : 'p');
+      line_.AppendText(arg.alias_number == 0 ? "?" : std::to_string(arg.alias_number));
+      return;
+    }
+    char* out = line_.Reserve(VerboseStringMaxSize(arg.alias_path.size()) + 2);
+    *out++ = '"';
+    out = PutVerboseString(out, arg.alias_path);
+    *out++ = '"';
+    line_.CommitTo(out);
   }
 
   ReportLine& line_;

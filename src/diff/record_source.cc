@@ -5,9 +5,19 @@
 namespace callsift::diff {
 
 RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size_t block_size)
-    : log_(bytes, block_size), state_{log_, blocks_}, log_has_size_(bytes.size().has_value()) {
-  options_.calls = options.calls;
-  options_.strings_only = options.strings_only;
+    : log_(bytes, block_size),
+      state_{log_, blocks_},
+      compared_(options.calls),
+      strings_only_(options.strings_only),
+      namer_(options.handles, options.pointers),
+      log_has_size_(bytes.size().has_value()) {
+  // The handle table, and the names by order that NtClose ends, must see
+  // every record, compared or not: the walk then tells them all, and the
+  // records not compared are passed over here.
+  if (!namer_.names_values()) {
+    options_.calls = options.calls;
+    options_.strings_only = options.strings_only;
+  }
   // Records are compared as the verbose report decodes them.
   options_.verbose = true;
 }
@@ -15,14 +25,16 @@ RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size
 bool RecordSource::Next(DiffRecord& record) {
   while (!ended_) {
     const uint64_t record_offset = log_.offset();
-    RecordBuilder builder(record);
+    RecordBuilder builder(record, namer_.names_values() ? &facts_ : nullptr);
     LoopResult result;
     const WalkStep step = WalkNextRecord(state_, builder, options_, result);
     if (step != WalkStep::kStopped) {
       ++records_read_;
       if (counter_ != nullptr) *counter_ = records_read_;
       if (step == WalkStep::kHidden || !builder.complete()) continue;
-      if (options_.strings_only && !record.carries_string) continue;
+      if (namer_.names_values()) namer_.Name(record, facts_);
+      if (!compared_.Shows(record.ordinal)) continue;
+      if (strings_only_ && !record.carries_string) continue;
       return true;
     }
     ended_ = true;

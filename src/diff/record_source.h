@@ -11,12 +11,17 @@
 #include "decode/walk_state.h"
 #include "diff/diff_record.h"
 #include "diff/record_from_walk.h"
+#include "diff/value_names.h"
 
 namespace callsift::diff {
 
 struct SourceOptions {
   CallFilter calls;           // the calls compared
   bool strings_only = false;  // only the records that carry strings
+  // How the records' handles and pointers are named (see ValueNamer): only
+  // kOrder and kFile name them.
+  ValueRule handles = ValueRule::kMask;
+  ValueRule pointers = ValueRule::kMask;
 };
 
 // How a log ended, once it has.
@@ -74,6 +79,12 @@ class RecordSource {
   BlockBuffers blocks_;
   WalkState state_;
   LoopOptions options_;
+  // The records compared, when the walk tells every record so that the
+  // handle table sees them all.
+  CallFilter compared_;
+  bool strings_only_ = false;
+  ValueNamer namer_;
+  RecordFileFacts facts_;
   bool log_has_size_ = false;  // a regular file, whose rest can be counted
   bool ended_ = false;
   SourceEnd end_;

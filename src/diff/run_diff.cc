@@ -137,6 +137,11 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   SourceOptions source_options;
   source_options.calls = options.calls;
   source_options.strings_only = options.strings_only;
+  // The call alone needs no names.
+  if (options.rules.mode != CompareMode::kCalls) {
+    source_options.handles = options.rules.handles;
+    source_options.pointers = options.rules.pointers;
+  }
 
   // Output to a file or a pipe shows how far into OLD the reading is on the
   // terminal of standard error, when there is one.
@@ -179,7 +184,7 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     writer = std::make_unique<TextWriter>(out, style);
   }
 
-  const ComparisonResult result = CompareLogs(old_log, new_log, options.mode, *writer, bounds);
+  const ComparisonResult result = CompareLogs(old_log, new_log, options.rules, *writer, bounds);
   // What a decompressor met is asked below: no thread reads on meanwhile.
   old_log.StopReadingAhead();
   new_log.StopReadingAhead();

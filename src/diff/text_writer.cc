@@ -95,6 +95,19 @@ void TextWriter::CloseHunk() {
   if (style_.first_only) done_ = true;
 }
 
+namespace {
+
+// After the line of a record of a moved block: where it went or came from,
+// as the other side's record number.
+std::string MovedNote(const DiffOp& op) {
+  if (!op.moved) return {};
+  return std::string(op.kind == OpKind::kDelete ? "  (moved to NEW record "
+                                                : "  (moved from OLD record ") +
+         GroupedNumber(op.moved_index + 1) + ")";
+}
+
+}  // namespace
+
 bool TextWriter::Take(DiffOp& op) {
   if (op.kind == OpKind::kEqual) {
     ++equal_since_edit_;
@@ -136,10 +149,10 @@ bool TextWriter::Take(DiffOp& op) {
     ++hunk_old_count_;
     ++hunk_new_count_;
   } else if (op.kind == OpKind::kDelete) {
-    AddLine('-', printer_.Line(*op.old_record), colors.Deleted());
+    AddLine('-', printer_.Line(*op.old_record) + MovedNote(op), colors.Deleted());
     ++hunk_old_count_;
   } else {
-    AddLine('+', printer_.Line(*op.new_record), colors.Inserted());
+    AddLine('+', printer_.Line(*op.new_record) + MovedNote(op), colors.Inserted());
     ++hunk_new_count_;
   }
   if (hunk_.size() > kHunkTextLimit) {
