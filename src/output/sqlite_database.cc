@@ -81,7 +81,8 @@ constexpr const char* kIndexes =
 // The database is written whole into a new file and only then renamed into
 // place: no journal and no syncs while it is written.
 constexpr const char* kSettings =
-    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+    "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+    "PRAGMA locking_mode=EXCLUSIVE;"
     "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;";
 
 // A files view row's columns, from its JSON as the page writes it.
