@@ -73,6 +73,12 @@ for index in records_call records_class records_offset; do
     fail "index $index missing"
 done
 
+# doc/sqlite-schema.md shows the database's own schema.
+sed -n '/^```sql$/,/^```$/p' "$source_dir/doc/sqlite-schema.md" | sed '1d;$d' >"$work/schema.sql"
+sqlite3 "$db" .schema >"$work/db_schema.sql"
+cmp -s "$work/schema.sql" "$work/db_schema.sql" ||
+  fail "doc/sqlite-schema.md: $(diff "$work/schema.sql" "$work/db_schema.sql")"
+
 # Every recipe of doc/queries.md gives the output shown after it.
 awk -v dir="$work/recipe" '
   /^```sql$/ { n++; file = dir n ".sql"; next }
