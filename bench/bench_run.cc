@@ -345,10 +345,9 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   // The database, where this callsift was built with SQLite (an empty run
   // from past the log's end tells), into the scratch folder.
   const std::string database_path = options.scratch + "/run.db";
-  const bool database =
-      verbose && RunOnce({options.callsift, "-q", "-f", "sqlite", "-s", "FFFFFFFFFFFF", "-o",
-                          database_path, log->path})
-                         .status == 0;
+  const bool database = verbose && RunOnce({options.callsift, "-q", "-f", "sqlite", "-s",
+                                            "FFFFFFFFFFFF", "-o", database_path, log->path})
+                                           .status == 0;
   if (database) {
     programs.push_back({"callsift -f sqlite",
                         {options.callsift, "-f", "sqlite", "-o", database_path, log->path},
