@@ -342,6 +342,19 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
                         Out::kNull,
                         {}});
   }
+  // The database, where this callsift was built with SQLite (an empty run
+  // from past the log's end tells), into the scratch folder.
+  const std::string database_path = options.scratch + "/run.db";
+  const bool database = verbose && RunOnce({options.callsift, "-q", "-f", "sqlite", "-s",
+                                            "FFFFFFFFFFFF", "-o", database_path, log->path})
+                                           .status == 0;
+  if (database) {
+    programs.push_back({"callsift -f sqlite",
+                        {options.callsift, "-f", "sqlite", "-o", database_path, log->path},
+                        true,
+                        Out::kNull,
+                        {}});
+  }
   // The page, every record in its call list, against the same text
   // compressed on one core.
   const bool page = profile == BenchProfile::kMixed && HaveProgram("gzip");
@@ -486,6 +499,15 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
     const double wall = head->Median(&Measure::wall);
     std::printf("--records=-1000        %6.3f s (must meet < 0.05 s: %s)\n", wall,
                 Verdict(wall < 0.05));
+  }
+  if (const Program* sqlite = database ? find("callsift -f sqlite") : nullptr) {
+    const double rate = static_cast<double>(log->records) / sqlite->Median(&Measure::wall);
+    std::printf("sqlite records/s       %9.0f (must meet >= 250,000: %s)\n", rate,
+                Verdict(rate >= 250000));
+    const double database_peak = static_cast<double>(sqlite->PeakKib()) * 1024;
+    std::printf("sqlite peak memory     %6.2f MB (must meet <= 64 MB: %s)\n", database_peak / 1e6,
+                Verdict(database_peak <= 64e6));
+    ::unlink(database_path.c_str());
   }
   const double summary_peak = static_cast<double>(programs[4].PeakKib()) * 1024;
   std::printf("summary peak memory    %6.2f MB (target < 64 MB: %s)\n", summary_peak / 1e6,

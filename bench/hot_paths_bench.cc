@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,18 @@
 #include "decode/record_walk.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
+#include "output/database_rows.h"
 #include "output/report_line.h"
 #include "output/summary_output.h"
 #include "output/text_names.h"
 #include "output/text_output.h"
 #include "tables/value_tables.h"
+
+#ifdef CALLSIFT_HAVE_SQLITE
+#include <unistd.h>
+
+#include "output/sqlite_database.h"
+#endif
 
 namespace callsift {
 namespace {
@@ -177,6 +185,49 @@ void BM_FilesView(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * generator.records()));
 }
 BENCHMARK(BM_FilesView)->ArgName("files")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A database of the bench's mixed log: its rows prepared and stored nowhere
+// (Arg 0), and stored by SQLite in a file, indexes and commit included
+// (Arg 1): what SQLite itself costs a record.
+void BM_DatabaseRows(benchmark::State& state) {
+  std::vector<uint8_t> log;
+  BenchLogGenerator generator(BenchProfile::kMixed);
+  generator.AppendRecords(size_t{16} << 20, log);
+  LoopOptions options;
+  options.verbose = true;
+  for (auto _ : state) {
+    MemorySource source(log);
+    LogReader reader(source);
+    uint64_t records_read = 0;
+    options.records_so_far = &records_read;
+    if (state.range(0) == 0) {
+      NullDatabaseWriter writer;
+      auto rows = std::make_unique<DatabaseRows>(writer, records_read);
+      benchmark::DoNotOptimize(RunRecordLoop(reader, *rows, options));
+      rows->StoreFiles();
+      benchmark::DoNotOptimize(writer.bytes);
+    } else {
+#ifdef CALLSIFT_HAVE_SQLITE
+      char path[] = "/tmp/callsift-bench-XXXXXX";
+      const int fd = ::mkstemp(path);
+      ::close(fd);
+      SqliteDatabase database;
+      if (!database.Open(path)) state.SkipWithError(database.error().c_str());
+      auto rows = std::make_unique<DatabaseRows>(database, records_read);
+      RunEnd end;
+      end.loop = RunRecordLoop(reader, *rows, options);
+      if (!rows->StoreFiles() || !database.Finish({}, end)) {
+        state.SkipWithError(database.error().c_str());
+      }
+      ::unlink(path);
+#else
+      state.SkipWithError("built without SQLite");
+#endif
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * generator.records()));
+}
+BENCHMARK(BM_DatabaseRows)->ArgName("sqlite")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace callsift

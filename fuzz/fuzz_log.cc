@@ -38,6 +38,7 @@
 #include "decode/decompressing_source.h"
 #include "decode/record_walk.h"
 #include "driver/run_report.h"
+#include "output/database_rows.h"
 #include "output/json_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
@@ -442,6 +443,55 @@ void CheckVerbose(std::span<const uint8_t> bytes) {
   if (next != collector.strings.size()) std::abort();
 }
 
+// Takes a database's rows, in order, as text: the -v lines and the args,
+// a line each.
+class RowText : public DatabaseWriter {
+ public:
+  bool Record(const RecordRow& row) override {
+    if (row.number != ++records || row.cut || row.line.find('\n') != std::string_view::npos) {
+      std::abort();
+    }
+    lines.append(row.line).push_back('\n');
+    args.append(row.args).push_back('\n');
+    return true;
+  }
+  bool Files(const FileActivity&) override { return true; }
+  uint64_t records = 0;
+  std::string lines;
+  std::string args;
+};
+
+// The rows of a database of the log hold the lines of the -v report and
+// the args of its JSON records.
+void CheckDatabaseRows(std::span<const uint8_t> bytes, const LoopResult& full) {
+  ReportSettings settings;
+  settings.text.verbose = true;
+  MemorySource text_source(bytes);
+  LogReader text_log(text_source, 17);
+  StringSink verbose;
+  RunReport(text_log, verbose, settings);
+  RowText rows;
+  settings.kind = OutputKind::kDatabase;
+  settings.database = &rows;
+  MemorySource rows_source(bytes);
+  LogReader rows_log(rows_source, 37);
+  const RunEnd end = RunReport(rows_log, verbose, settings);
+  if (end.loop.end != full.end || end.loop.records != full.records || rows.lines != verbose.text) {
+    std::abort();
+  }
+  std::string args;
+  std::string_view json = StateOf(kVerboseJsonLines).sink.text;
+  while (!json.empty()) {
+    std::string_view line = TakeUntil(json, '\n');
+    const size_t at = line.find(",\"args\":[");
+    if (at == std::string_view::npos || !line.ends_with('}')) std::abort();
+    line.remove_prefix(at + 8);
+    line.remove_suffix(1);
+    args.append(line).push_back('\n');
+  }
+  if (rows.args != args) std::abort();
+}
+
 #ifdef CALLSIFT_HAVE_ZLIB
 // The page of the log: its lines' chunks inflate to the -v report, line
 // for line (a line cut past 64 KiB to its start), its index holds one entry
@@ -544,6 +594,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CheckVerbose(bytes);
+  CheckDatabaseRows(bytes, normal);
   CheckListedCalls(bytes, normal);
   CheckRanges(bytes, normal);
 #ifdef CALLSIFT_HAVE_ZLIB

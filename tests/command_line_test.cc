@@ -399,8 +399,8 @@ TEST(CommandLineTest, BadOptionsAndContradictions) {
       {{"--list-calls=1"}, "error: option '--list-calls' takes no value"},
       {{"--no-progress=1", "log"}, "error: option '--no-progress' takes no value"},
       {{"--offsets=1", "log"}, "error: option '--offsets' takes no value"},
-      {{"-f", "xml", "log"}, "error: unknown format 'xml' (text, json or html)"},
-      {{"-f", "JSON", "log"}, "error: unknown format 'JSON' (text, json or html)"},
+      {{"-f", "xml", "log"}, "error: unknown format 'xml' (text, json, html or sqlite)"},
+      {{"-f", "JSON", "log"}, "error: unknown format 'JSON' (text, json, html or sqlite)"},
       {{"--offsets", "-f", "json", "log"},
        "error: --offsets is for the text report, not for --format=json"},
       {{"-f", "json", "--offsets", "-c", "log"},
@@ -408,7 +408,8 @@ TEST(CommandLineTest, BadOptionsAndContradictions) {
       {{"--offsets", "--summary", "log"},
        "error: --offsets is for the text report, not for --summary"},
       // The first bad value is the one named.
-      {{"-f", "xml", "-s", "zz", "log"}, "error: unknown format 'xml' (text, json or html)"},
+      {{"-f", "xml", "-s", "zz", "log"},
+       "error: unknown format 'xml' (text, json, html or sqlite)"},
   };
   ExpectOutcomes(cases);
 }

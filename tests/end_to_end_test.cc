@@ -118,7 +118,7 @@ TEST(EndToEndTest, ABadCommandLineIsNamedAndEndsWithStatus2) {
       {{"-s"}, "option '-s' needs a value"},
       {{"-s", "zz", log}, "--offset needs a hexadecimal number, not 'zz'"},
       {{"--strings"}, "no log given"},
-      {{"-f", "xml", log}, "unknown format 'xml' (text, json or html)"},
+      {{"-f", "xml", log}, "unknown format 'xml' (text, json, html or sqlite)"},
       {{"-e", "NtCreateFil", log},
        "unknown call 'NtCreateFil' in --calls; did you mean NtCreateFile?"},
       {{"-s", "18", log, "18"}, "an offset given both by --offset and after the log"},

@@ -187,7 +187,7 @@ TEST(HtmlPageTest, BadCommandLines) {
       {{"-f", "html", "-c", CALLSIFT_SAMPLE_LOG}, "--summary is for text and json"},
       {{"-f", "html", "--offsets", CALLSIFT_SAMPLE_LOG}, "--offsets is for the text report"},
       {{"-f", "html", "--html-records=ten", CALLSIFT_SAMPLE_LOG}, "--html-records needs a number"},
-      {{"-f", "xml", CALLSIFT_SAMPLE_LOG}, "(text, json or html)"},
+      {{"-f", "xml", CALLSIFT_SAMPLE_LOG}, "(text, json, html or sqlite)"},
   };
   for (const auto& c : cases) {
     const ExeRun run = RunCallsiftExe(c.args);

@@ -25,6 +25,11 @@
 #include "output/text_output.h"
 #include "output/threaded_sink.h"
 
+#ifdef CALLSIFT_HAVE_SQLITE
+#include "host/database_file.h"
+#include "output/sqlite_database.h"
+#endif
+
 namespace callsift {
 
 namespace {
@@ -108,7 +113,9 @@ bool WritesOnAThread(OutputKind kind, std::optional<StreamTarget> target) {
 
 ReportSettings SettingsOf(const RunOptions& options) {
   ReportSettings settings;
-  if (options.summary) {
+  if (options.format == ReportFormat::kSqlite) {
+    settings.kind = OutputKind::kDatabase;
+  } else if (options.summary) {
     settings.kind =
         options.format == ReportFormat::kJson ? OutputKind::kSummaryJson : OutputKind::kSummaryText;
   } else if (options.format == ReportFormat::kHtml) {
@@ -192,6 +199,14 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     return 2;
   }
 #endif
+#ifndef CALLSIFT_HAVE_SQLITE
+  if (options.format == ReportFormat::kSqlite) {
+    WriteMessage(err,
+                 "--format=sqlite needs SQLite, which this callsift was built without; build it "
+                 "with SQLite (Debian package libsqlite3-dev)");
+    return 2;
+  }
+#endif
 
   const std::string log_name =
       options.log_path == "-" ? std::string("standard input") : QuotedPath(options.log_path);
@@ -208,7 +223,18 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   const std::unique_ptr<ByteSource>& file = opened.file;
   FollowedLog* const followed = opened.followed;
   ReportFile report_file;
-  if (!options.output_path.empty()) {
+  const bool database = options.format == ReportFormat::kSqlite;
+  if (database) {
+#ifdef CALLSIFT_HAVE_SQLITE
+    if (IsFile(options.output_path, opened.identity)) {
+      WriteMessage(err, "the database cannot go to " + QuotedPath(options.output_path) +
+                            ": it is the log itself");
+      constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
+      err.Write(kTryHelp.data(), kTryHelp.size());
+      return 2;
+    }
+#endif
+  } else if (!options.output_path.empty()) {
     int create_error = 0;
     report_file = OpenReportFile(options.output_path, opened.identity, create_error);
     if (report_file.is_log) {
@@ -225,7 +251,8 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     }
   }
   OutputSink& out = report_file.sink ? *report_file.sink : standard_out;
-  const std::optional<StreamTarget> out_target = ReportTarget(out, report_file);
+  const std::optional<StreamTarget> out_target =
+      database ? std::optional(StreamTarget::kFile) : ReportTarget(out, report_file);
   if (followed != nullptr) {
     CatchInterrupts();
     followed->WatchOutput(out);
@@ -254,6 +281,29 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   ByteSource& source = input.log();
 
   ReportSettings settings = SettingsOf(options);
+#ifdef CALLSIFT_HAVE_SQLITE
+  // The database is written under a new name beside its place, and renamed
+  // into place once it is whole; a run that fails or is stopped removes it.
+  std::string database_path;
+  SqliteDatabase sqlite;
+  if (database) {
+    int create_error = 0;
+    database_path = CreateFileBeside(options.output_path, create_error);
+    if (database_path.empty()) {
+      WriteMessage(err, "cannot write " + QuotedPath(options.output_path) + ": " +
+                            std::strerror(create_error));
+      return 1;
+    }
+    RemoveAtInterrupt(database_path);
+    if (!sqlite.Open(database_path)) {
+      RemoveFile(database_path);
+      RemoveAtInterrupt({});
+      WriteMessage(err, "cannot write " + QuotedPath(options.output_path) + ": " + sqlite.error());
+      return 1;
+    }
+    settings.database = &sqlite;
+  }
+#endif
   std::optional<ThreadedSink> threaded;
   if (WritesOnAThread(settings.kind, out_target)) threaded.emplace(out);
   OutputSink& report_out = threaded ? static_cast<OutputSink&>(*threaded) : out;
@@ -326,6 +376,30 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   const RunEnd end = RunReport(log, report_out, settings);
   log.StopReadingAhead();
   if (progress) progress->Clear();
+#ifdef CALLSIFT_HAVE_SQLITE
+  if (database) {
+    DatabaseRun run;
+    run.log_name = settings.page.log_name;
+    run.log_size = file->size();
+    run.options = options.options_given;
+    int move_error = 0;
+    std::string problem;
+    if (end.loop.end == LoopEnd::kReadError) {
+      problem = "-";  // said below
+    } else if (end.loop.end == LoopEnd::kWriteError || !sqlite.Finish(run, end)) {
+      problem = sqlite.error();
+    } else if (!MoveFileIntoPlace(database_path, options.output_path, move_error)) {
+      problem = std::strerror(move_error);
+    }
+    if (!problem.empty()) RemoveFile(database_path);
+    RemoveAtInterrupt({});
+    if (!problem.empty() && end.loop.end != LoopEnd::kReadError) {
+      WriteMessage(err, "cannot write " + QuotedPath(options.output_path) + ": " + problem +
+                            "; no database was written");
+      return 1;
+    }
+  }
+#endif
   // Ctrl-C ends a followed log as its end would, with everything complete
   // reported.
   if (end.interrupted && end.loop.end != LoopEnd::kWriteError) return 0;

@@ -64,8 +64,9 @@ constexpr OptionInfo kOptions[] = {
     {"offset", kOffset, "HEX", OptionValue::kRequired,
      "start at this byte offset of the log: 1 to 16\nhexadecimal digits, with or without 0x"},
     {"format", kFormat, "FORMAT", OptionValue::kRequired,
-     "report as text (the default), json, or html: one\n"
-     "page to open in a browser (implies -v)"},
+     "report as text (the default), json, html: one\n"
+     "page to open in a browser (implies -v), or sqlite:\n"
+     "a database, with -o FILE (implies -v)"},
     {"summary", kSummary, "PART", OptionValue::kLongOnly,
      "summarise the calls instead of reporting each one;\n"
      "PART calls or strings writes that table alone"},
@@ -225,8 +226,10 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
           options.format = ReportFormat::kJson;
         } else if (std::string_view(value) == "html") {
           options.format = ReportFormat::kHtml;
+        } else if (std::string_view(value) == "sqlite") {
+          options.format = ReportFormat::kSqlite;
         } else {
-          problem = "unknown format '" + std::string(value) + "' (text, json or html)";
+          problem = "unknown format '" + std::string(value) + "' (text, json, html or sqlite)";
         }
         break;
       case kSummary:
@@ -329,7 +332,25 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
       return {RunOptions(), "--offsets is for the text report; the page shows every offset"};
     }
   }
-  // The page names the options it was made with.
+  if (options.format == ReportFormat::kSqlite) {
+    if (options.output_path.empty()) {
+      return {RunOptions(), "--format=sqlite needs -o FILE: a database is a file of its own"};
+    }
+    if (options.follow) {
+      return {RunOptions(),
+              "--follow is not for --format=sqlite: a database is written once, whole"};
+    }
+    if (options.summary) {
+      return {RunOptions(), "--summary is for text and json; query the database for one"};
+    }
+    if (options.offsets) {
+      return {RunOptions(), "--offsets is for the text report; the database holds every offset"};
+    }
+    if (options.strings_only) {
+      return {RunOptions(), "--strings is for text and json; the database has a strings table"};
+    }
+  }
+  // The page and the database name the options they were made with.
   for (const char* arg : args.subspan(0, static_cast<size_t>(optind - 1))) {
     options.options_given.emplace_back(arg);
   }

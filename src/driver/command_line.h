@@ -17,7 +17,7 @@ inline constexpr std::string_view kUsageText =
     "Varno's Callsift - Version 2.0\n"
     "Usage: Callsift <filename> [offset (in Hex)] [/STRINGS][>Siftlog.txt]\n";
 
-enum class ReportFormat { kText, kJson, kHtml };
+enum class ReportFormat { kText, kJson, kHtml, kSqlite };
 
 // Which tables a summary holds.
 enum class SummaryParts { kBoth, kCalls, kStrings };

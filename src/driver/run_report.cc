@@ -127,6 +127,21 @@ void RunPage(LogReader& first, OutputSink& out, const ReportSettings& settings, 
   if (!WritePageEnd(out, settings.page, *totals, end)) end.loop.end = LoopEnd::kWriteError;
 }
 
+// The rows of a database, and the files view once the run's records are in.
+void RunDatabase(LogReader& first, const ReportSettings& settings, LoopOptions options,
+                 RunEnd& end) {
+  uint64_t records_read = 0;
+  if (options.records_so_far == nullptr) options.records_so_far = &records_read;
+  // The rows hold the files view: too large for the stack.
+  auto rows = std::make_unique<DatabaseRows>(*settings.database, *options.records_so_far);
+  LogReader* log = &first;
+  std::optional<uint64_t> waited_at;
+  const LoopResult result = RunLoops(log, *rows, settings, options, end, waited_at);
+  NoteEnd(*log, result, settings, end, waited_at);
+  if (end.loop.end == LoopEnd::kReadError || end.loop.end == LoopEnd::kWriteError) return;
+  if (!rows->StoreFiles()) end.loop.end = LoopEnd::kWriteError;
+}
+
 }  // namespace
 
 RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings) {
@@ -146,6 +161,12 @@ RunEnd RunReport(LogReader& log, OutputSink& out, const ReportSettings& settings
     } else {
       RunPage<false>(log, out, settings, page_options, end);
     }
+    return end;
+  }
+  if (settings.kind == OutputKind::kDatabase) {
+    LoopOptions database_options = options;
+    database_options.verbose = true;
+    RunDatabase(log, settings, database_options, end);
     return end;
   }
   ReportLine line(out);

@@ -1,5 +1,5 @@
 // One pass over a log into the chosen output: the text report, JSON Lines,
-// or a summary.
+// a summary, the page, or the rows of a database.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include "decode/record_ranges.h"
 #include "decode/record_walk.h"
 #include "decode/run_end.h"
+#include "output/database_rows.h"
 #include "output/html_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
@@ -17,15 +18,16 @@
 
 namespace callsift {
 
-enum class OutputKind { kText, kJson, kSummaryText, kSummaryJson, kHtml };
+enum class OutputKind { kText, kJson, kSummaryText, kSummaryJson, kHtml, kDatabase };
 
 struct ReportSettings {
   OutputKind kind = OutputKind::kText;
   bool strings_only = false;
   CallFilter calls;
-  TextOptions text;              // text.verbose: every call decoded by its prototype
-  SummaryTables summary_tables;  // for the summaries
-  PageSettings page;             // for the page
+  TextOptions text;                    // text.verbose: every call decoded by its prototype
+  SummaryTables summary_tables;        // for the summaries
+  PageSettings page;                   // for the page
+  DatabaseWriter* database = nullptr;  // for kDatabase: where the rows go
   // When set, counts the records read while the run lasts (see LoopOptions).
   uint64_t* records_so_far = nullptr;
   // Hands runs of whole records to the output (see LoopOptions::fast_path).

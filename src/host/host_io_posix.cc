@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "decode/run_spool.h"
+#include "host/database_file.h"
 #include "host/host_io.h"
 #include "host/rest_of_line.h"
 
@@ -368,9 +369,15 @@ std::atomic<int> interrupt_waiting{0};
 std::atomic<int> writes_under_way{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses them");
 
+// The file an interrupt removes (RemoveAtInterrupt): read by the handler
+// only while `armed` is set, and changed only while it is clear.
+char interrupt_removal[4096];
+volatile std::sig_atomic_t interrupt_removal_armed = 0;
+
 // Writes the text, then ends callsift as the signal's default would. Safe in
 // a signal handler.
 void EndByInterrupt(int signal_number) {
+  if (interrupt_removal_armed != 0) ::unlink(interrupt_removal);
   if (interrupt_armed != 0) {
     const char* text = interrupt_text;
     size_t left = static_cast<size_t>(interrupt_text_size);
@@ -630,5 +637,12 @@ void SetInterruptText(std::string_view text) {
 }
 
 std::FILE* OpenSpoolFile() { return std::tmpfile(); }
+
+void RemoveAtInterrupt(const std::string& utf8_path) {
+  interrupt_removal_armed = 0;
+  if (utf8_path.empty() || utf8_path.size() >= sizeof interrupt_removal) return;
+  std::memcpy(interrupt_removal, utf8_path.c_str(), utf8_path.size() + 1);
+  interrupt_removal_armed = 1;
+}
 
 }  // namespace callsift

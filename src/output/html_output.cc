@@ -91,15 +91,6 @@ void PutClasses(PageJson& json, uint16_t classes) {
   json.Raw("]");
 }
 
-// A call's first class, by which the strip stacks it.
-std::string_view PrimaryClass(uint32_t ordinal) {
-  const uint16_t classes = ClassesOfCall(ordinal);
-  for (const CallClassName& name : kCallClassNames) {
-    if ((classes & name.bit) != 0) return name.name;
-  }
-  return "data";
-}
-
 void PutBuckets(PageJson& json, const ActivityBuckets& buckets) {
   json.Raw("{\"width\":");
   json.Number(buckets.width());
@@ -190,66 +181,71 @@ void PutNumbers(PageJson& json, std::span<const uint32_t> values) {
   json.Raw("]");
 }
 
+// One row of the files view: its path, the records that name it and what
+// they asked for, and what was inferred to be done through its handles.
+void PutFileRow(PageJson& json, const FileActivity& files, const FileRow& row) {
+  json.Raw("{\"path\":");
+  json.VerboseString(files.PathOf(row));
+  json.Raw(",\"first\":");
+  json.Number(row.first);
+  json.Raw(",\"last\":");
+  json.Number(row.last);
+  json.Raw(",\"calls\":");
+  PutCallCounts(json, row.calls);
+  json.Raw(",\"access\":");
+  if (row.opened) {
+    PutNames(json, kFileAccessNames, row.access);
+  } else {
+    json.Raw("[]");
+  }
+  json.Raw(",\"share\":");
+  if (row.opened) {
+    PutNames(json, kFileShareNames, row.share);
+  } else {
+    json.Raw("[]");
+  }
+  json.Raw(",\"disposition\":[");
+  for (size_t i = 0; i < row.dispositions.size(); ++i) {
+    if (i > 0) json.Raw(",");
+    const NamedValue named = NameValue(VerboseTableOf(kFileDispositionNames), row.dispositions[i]);
+    if (named.count > 0) {
+      json.String(named.names()[0]);
+    } else {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(row.dispositions[i]));
+      json.String(hex);
+    }
+  }
+  const InferredUse& use = row.inferred;
+  json.Raw("],\"inferred\":{\"handles\":");
+  PutNumbers(json, use.handles);
+  json.Raw(",\"reads\":");
+  json.Number(use.reads);
+  json.Raw(",\"readBytes\":");
+  json.Number(use.read_bytes);
+  json.Raw(",\"writes\":");
+  json.Number(use.writes);
+  json.Raw(",\"writeBytes\":");
+  json.Number(use.write_bytes);
+  json.Raw(",\"queries\":");
+  json.Number(use.queries);
+  json.Raw(",\"masks\":[");
+  for (size_t i = 0; i < use.masks.size(); ++i) {
+    if (i > 0) json.Raw(",");
+    json.VerboseString(use.masks[i]);
+  }
+  json.Raw("],\"calls\":");
+  PutCallCounts(json, use.calls);
+  json.Raw("}}");
+}
+
 void PutFiles(PageJson& json, const FileActivity& files) {
   json.Raw("{\"rows\":[");
   bool first_row = true;
   for (const FileRow& row : files.rows()) {
     if (!first_row) json.Raw(",");
     first_row = false;
-    json.Raw("{\"path\":");
-    json.VerboseString(files.PathOf(row));
-    json.Raw(",\"first\":");
-    json.Number(row.first);
-    json.Raw(",\"last\":");
-    json.Number(row.last);
-    json.Raw(",\"calls\":");
-    PutCallCounts(json, row.calls);
-    json.Raw(",\"access\":");
-    if (row.opened) {
-      PutNames(json, kFileAccessNames, row.access);
-    } else {
-      json.Raw("[]");
-    }
-    json.Raw(",\"share\":");
-    if (row.opened) {
-      PutNames(json, kFileShareNames, row.share);
-    } else {
-      json.Raw("[]");
-    }
-    json.Raw(",\"disposition\":[");
-    for (size_t i = 0; i < row.dispositions.size(); ++i) {
-      if (i > 0) json.Raw(",");
-      const NamedValue named =
-          NameValue(VerboseTableOf(kFileDispositionNames), row.dispositions[i]);
-      if (named.count > 0) {
-        json.String(named.names()[0]);
-      } else {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(row.dispositions[i]));
-        json.String(hex);
-      }
-    }
-    const InferredUse& use = row.inferred;
-    json.Raw("],\"inferred\":{\"handles\":");
-    PutNumbers(json, use.handles);
-    json.Raw(",\"reads\":");
-    json.Number(use.reads);
-    json.Raw(",\"readBytes\":");
-    json.Number(use.read_bytes);
-    json.Raw(",\"writes\":");
-    json.Number(use.writes);
-    json.Raw(",\"writeBytes\":");
-    json.Number(use.write_bytes);
-    json.Raw(",\"queries\":");
-    json.Number(use.queries);
-    json.Raw(",\"masks\":[");
-    for (size_t i = 0; i < use.masks.size(); ++i) {
-      if (i > 0) json.Raw(",");
-      json.VerboseString(use.masks[i]);
-    }
-    json.Raw("],\"calls\":");
-    PutCallCounts(json, use.calls);
-    json.Raw("}}");
+    PutFileRow(json, files, row);
   }
   json.Raw("],\"more\":");
   json.Number(files.more_paths() + files.paths_not_kept());
@@ -274,6 +270,12 @@ void PutFiles(PageJson& json, const FileActivity& files) {
 }
 
 }  // namespace
+
+std::string FileRowJson(const FileActivity& files, const FileRow& row) {
+  PageJson json;
+  PutFileRow(json, files, row);
+  return std::move(json.text());
+}
 
 bool WritePageStart(OutputSink& out) {
   std::string head =

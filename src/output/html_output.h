@@ -77,6 +77,11 @@ struct PageTotals {
   FileActivity files;
 };
 
+// One row of the page's files view as a JSON object: path (in the -v
+// form), first, last, calls, access, share, disposition and inferred
+// (handles, reads, readBytes, writes, writeBytes, queries, masks, calls).
+std::string FileRowJson(const FileActivity& files, const FileRow& row);
+
 // Writes the page's start: its head (with the Content-Security-Policy that
 // allows nothing but its own style and script) and its own markup. False
 // when it could not be written.

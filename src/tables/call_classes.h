@@ -39,4 +39,14 @@ inline constexpr CallClassName kCallClassNames[] = {
 // The classes of a known ordinal (1 to kCallCount), as CallClass bits.
 uint16_t ClassesOfCall(uint32_t ordinal);
 
+// A call's first class in kCallClassNames' order, by which a run's calls are
+// grouped; "data" for a call of none.
+inline std::string_view PrimaryClass(uint32_t ordinal) {
+  const uint16_t classes = ClassesOfCall(ordinal);
+  for (const CallClassName& name : kCallClassNames) {
+    if ((classes & name.bit) != 0) return name.name;
+  }
+  return "data";
+}
+
 }  // namespace callsift
