@@ -104,7 +104,7 @@ class DatabaseRows {
         json_sink_(kLongestText),
         text_line_(text_sink_),
         json_line_(json_sink_),
-        text_(text_line_, VerboseTextOptions()),
+        text_(text_line_, VerboseLineOptions()),
         json_(json_line_, false) {}
 
   void BeginRecord(const RecordFrame& frame) {
@@ -206,12 +206,6 @@ class DatabaseRows {
   const FileActivity& files() const { return files_; }
 
  private:
-  static TextOptions VerboseTextOptions() {
-    TextOptions options;
-    options.verbose = true;
-    options.line_end = "\n";
-    return options;
-  }
   std::string& NewString() {
     if (raw_strings_.size() == string_count_) raw_strings_.emplace_back();
     std::string& text = raw_strings_[string_count_++];

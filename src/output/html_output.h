@@ -108,7 +108,7 @@ class HtmlOutput {
         chunks_(out),
         sink_(chunks_),
         line_(sink_),
-        text_(line_, VerboseTextOptions()) {}
+        text_(line_, VerboseLineOptions()) {}
 
   void BeginRecord(const RecordFrame& frame) {
     facts_.number = records_read_ + 1;
@@ -181,12 +181,6 @@ class HtmlOutput {
   bool Finish() { return dropped_held_ok_ && text_.Finish() && chunks_.Finish(); }
 
  private:
-  static TextOptions VerboseTextOptions() {
-    TextOptions options;
-    options.verbose = true;
-    options.line_end = "\n";
-    return options;
-  }
   bool Listing() const {
     return settings_.list_records == 0 || totals_.listed < settings_.list_records;
   }

@@ -35,6 +35,15 @@ struct TextOptions {
   bool verbose = false;
 };
 
+// The -v line as `callsift -v` writes it, ended by a bare line feed: for
+// outputs that keep each record's line themselves (the page, the database).
+inline TextOptions VerboseLineOptions() {
+  TextOptions options;
+  options.verbose = true;
+  options.line_end = "\n";
+  return options;
+}
+
 // Writes a string's bytes with control bytes (0x00 to 0x1F, 0x7F and 0x80 to
 // 0x9F) shown as \xHH. Needs room for four characters a byte; gives the end.
 char* PutEscapedText(char* out, std::string_view text);
