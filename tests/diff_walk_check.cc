@@ -66,6 +66,9 @@ bool WalkCheck::Take(DiffOp& op) {
       ++inserted_;
       kept_.push_back(new_keys_[new_at_]);
       break;
+    case OpKind::kRepeat:
+      Fail("a repeat, which this walk does not follow" + where);
+      break;
   }
   if (takes_old) ++old_at_;
   if (takes_new) ++new_at_;

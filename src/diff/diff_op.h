@@ -11,7 +11,10 @@
 
 namespace callsift::diff {
 
-enum class OpKind { kEqual, kDelete, kInsert, kChange };
+enum class OpKind { kEqual, kDelete, kInsert, kChange, kRepeat };
+
+// The longest block of records that folding takes as one repeated element.
+inline constexpr size_t kMaxFoldBlock = 8;
 
 struct DiffOp {
   OpKind kind = OpKind::kEqual;
@@ -38,6 +41,18 @@ struct DiffOp {
   // insertion; for an insertion, the old_index of its deletion.
   bool moved = false;
   uint64_t moved_index = 0;
+  // For a repeat: a block of repeat_length records (1 to kMaxFoldBlock)
+  // repeated old_times times in a row on OLD from old_index and new_times
+  // times on NEW from new_index. A block found on one side only has 0 times
+  // on the other. old_block and new_block hold the block's records from each
+  // side's first repetition (empty for a side with 0 times). The op covers
+  // repeat_length * old_times records of OLD and repeat_length * new_times of
+  // NEW; old_record and new_record are the blocks' first records, or null.
+  size_t repeat_length = 0;
+  uint64_t old_times = 0;
+  uint64_t new_times = 0;
+  std::vector<DiffRecord*> old_block;
+  std::vector<DiffRecord*> new_block;
 };
 
 inline constexpr size_t kMovedBlockRecords = 3;
