@@ -81,8 +81,9 @@ cmp -s "$work/schema.sql" "$work/db_schema.sql" ||
 
 # Every recipe of doc/queries.md gives the output shown after it.
 awk -v dir="$work/recipe" '
-  /^```sql$/ { n++; file = dir n ".sql"; next }
-  /^```text$/ { file = dir n ".out"; next }
+  /^```sql$/ { n++; file = dir n ".sql"; sqlite = 1; next }
+  /^```duckdb$/ { sqlite = 0; next }
+  /^```text$/ { if (sqlite) file = dir n ".out"; next }
   /^```$/ { file = ""; next }
   file != "" { print > file }
 ' "$source_dir/doc/queries.md"
