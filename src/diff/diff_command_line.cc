@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/call_selection.h"
-#include "driver/option_table.h"
+#include "cli/call_selection.h"
+#include "cli/option_table.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/compressed_log_messages.h"
+#include "cli/progress_source.h"
+#include "cli/quoted_path.h"
 #include "decode/decompressing_source.h"
 #include "decode/grouped_number.h"
 #include "diff/diff_command_line.h"
@@ -17,9 +20,6 @@
 #include "diff/record_source.h"
 #include "diff/stat_writer.h"
 #include "diff/text_writer.h"
-#include "driver/compressed_log_messages.h"
-#include "driver/progress_source.h"
-#include "driver/quoted_path.h"
 #include "host/host_io.h"
 #include "output/summary_output.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "cli/compressed_log_messages.h"
+#include "cli/progress_source.h"
+#include "cli/quoted_path.h"
 #include "decode/call_log.h"
 #include "decode/decompressing_source.h"
 #include "decode/grouped_number.h"
 #include "decode/run_end.h"
 #include "driver/command_line.h"
-#include "driver/compressed_log_messages.h"
-#include "driver/progress_source.h"
-#include "driver/quoted_path.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"

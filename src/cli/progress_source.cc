@@ -1,4 +1,4 @@
-#include "driver/progress_source.h"
+#include "cli/progress_source.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "driver/compressed_log_messages.h"
+#include "cli/compressed_log_messages.h"
 
 #include <cstdint>
 #include <iterator>
