@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 
 namespace callsift {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 
 namespace callsift {
 

@@ -12,7 +12,6 @@
 #include "cli/progress_source.h"
 #include "cli/quoted_path.h"
 #include "decode/decompressing_source.h"
-#include "decode/grouped_number.h"
 #include "diff/diff_command_line.h"
 #include "diff/diff_text.h"
 #include "diff/json_writer.h"
@@ -21,6 +20,7 @@
 #include "diff/stat_writer.h"
 #include "diff/text_writer.h"
 #include "host/host_io.h"
+#include "output/grouped_number.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {

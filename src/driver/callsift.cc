@@ -16,12 +16,12 @@
 #include "cli/quoted_path.h"
 #include "decode/call_log.h"
 #include "decode/decompressing_source.h"
-#include "decode/grouped_number.h"
 #include "decode/run_end.h"
 #include "driver/command_line.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"
+#include "output/grouped_number.h"
 #include "output/text_output.h"
 #include "output/threaded_sink.h"
 
