@@ -11,6 +11,7 @@
 #include "cli/compressed_log_messages.h"
 #include "cli/progress_source.h"
 #include "cli/quoted_path.h"
+#include "cli/shared_options.h"
 #include "decode/decompressing_source.h"
 #include "diff/diff_command_line.h"
 #include "diff/diff_text.h"
@@ -93,9 +94,7 @@ bool UseColor(ColorWhen when, bool out_on_terminal) {
 int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
   const DiffCommandLine command_line = ParseDiffCommandLine(args);
   if (!command_line.error.empty()) {
-    WriteMessage(err, command_line.error);
-    constexpr std::string_view kTryHelp = "Try 'callsift-diff --help'.\n";
-    err.Write(kTryHelp.data(), kTryHelp.size());
+    WriteCommandLineError(err, "callsift-diff", command_line.error);
     return 2;
   }
   const DiffOptions& options = command_line.options;
