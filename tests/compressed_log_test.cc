@@ -20,11 +20,11 @@
 #endif
 
 #include "call_ordinals.h"
+#include "cli/compressed_log_messages.h"
+#include "cli/progress_source.h"
 #include "compression_fixtures.h"
 #include "decode/decompressing_source.h"
 #include "demo_log.h"
-#include "driver/compressed_log_messages.h"
-#include "driver/progress_source.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
 #include "output/output_sink.h"

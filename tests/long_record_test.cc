@@ -70,9 +70,9 @@ TEST(LongRecordTest, TheHeadHoldsEveryDescribedArgument) {
 #include <string_view>
 #include <vector>
 
-#include "decode/grouped_number.h"
 #include "decode/long_runs.h"
 #include "gtest/gtest.h"
+#include "output/grouped_number.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
 #include "test_support.h"

@@ -26,8 +26,8 @@
 
 #include "bench_log.h"
 #include "call_ordinals.h"
+#include "cli/progress_source.h"
 #include "decode/call_log.h"
-#include "driver/progress_source.h"
 #include "output/output_sink.h"
 #include "test_support.h"
 

@@ -1,7 +1,9 @@
 // Runs of whole records straight from the log's buffer: the bulk of a log is
 // handed to the output this way, with the read position in a local, instead
 // of through the walk one record at a time. The call filter and the
-// strings-only rule are applied here, once for every output.
+// strings-only rule are applied here, once for every output. The runs the
+// verbose decoding takes are here too, and TakeHeldRuns, which the record
+// loop calls, takes the runs by turns.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,8 @@
 #include "decode/arg_walk.h"
 #include "decode/call_log.h"
 #include "decode/loop_options.h"
+#include "decode/record_header.h"
+#include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
@@ -28,14 +32,16 @@ template <HeldStringsOutput Output>
 [[gnu::noinline]] const uint8_t* TakeStringsRecord(Output& out, const LoopOptions& options,
                                                    const uint8_t* in, const uint8_t* in_end,
                                                    uint64_t in_offset) {
-  if (in_end - in < 16) return nullptr;
-  const uint32_t ordinal = LoadLe32(in + 8);
-  const uint32_t payload_length = LoadLe32(in + 12);
-  if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16 ||
+  if (in_end - in < static_cast<ptrdiff_t>(kRecordHeaderSize)) return nullptr;
+  const RecordHeader header = ReadRecordHeader(in);
+  const uint32_t ordinal = header.ordinal;
+  const uint32_t payload_length = header.payload_length;
+  if (!IsKnownOrdinal(ordinal) ||
+      payload_length > static_cast<size_t>(in_end - in) - kRecordHeaderSize ||
       !ShapeOfCall(ordinal).reads_side_blocks) {
     return nullptr;
   }
-  const std::span<const uint8_t> payload{in + 16, payload_length};
+  const std::span<const uint8_t> payload{in + kRecordHeaderSize, payload_length};
   const uint8_t* next = payload.data() + payload.size();
   HeldStrings strings;
   // A payload too short for its leading word leads to no side block.
@@ -46,8 +52,8 @@ template <HeldStringsOutput Output>
   if (options.calls.ShowsEveryCall() || options.calls.Shows(ordinal)) {
     RecordFrame frame;
     frame.offset = in_offset;
-    frame.word1 = LoadLe32(in);
-    frame.word2 = LoadLe32(in + 4);
+    frame.word1 = header.word1;
+    frame.word2 = header.word2;
     frame.ordinal = ordinal;
     frame.payload = payload;
     frame.has_leading = payload_length >= 4;
@@ -93,9 +99,10 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
       // The header is read before it is known to be held whole: the
       // buffer's slack stands behind its end, and a header cut short fails
       // the test of the whole record all the same.
-      const uint32_t ordinal = LoadLe32(in + 8);
-      const uint32_t payload_length = LoadLe32(in + 12);
-      const size_t record_size = size_t{16} + payload_length;
+      const RecordHeader header = ReadRecordHeader(in);
+      const uint32_t ordinal = header.ordinal;
+      const uint32_t payload_length = header.payload_length;
+      const size_t record_size = header.record_size();
       if (Rare(static_cast<size_t>(in_end - in) < record_size)) break;
       if (Rare(!IsKnownOrdinal(ordinal))) break;
       const CallShape& shape = ShapeOfCall(ordinal);
@@ -105,10 +112,10 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
       if (!strings_only && (every_call || options.calls.Shows(ordinal))) {
         RecordFrame frame;
         frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
-        frame.word1 = LoadLe32(in);
-        frame.word2 = LoadLe32(in + 4);
+        frame.word1 = header.word1;
+        frame.word2 = header.word2;
         frame.ordinal = ordinal;
-        frame.payload = {in + 16, payload_length};
+        frame.payload = {in + kRecordHeaderSize, payload_length};
         if constexpr (kCounts) {
           out.CountCall(frame);
         } else if constexpr (kRawDumps) {
@@ -117,9 +124,9 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
           // bytes fit no prototype; any other record is decoded by the walk.
           if (verbose && PrototypeOf(ordinal).FitsArgumentBytes(payload_length - 4)) break;
           frame.has_leading = true;
-          frame.leading = LoadLe32(in + 16);
+          frame.leading = LoadLe32(frame.payload.data());
           frame.name = LookUpCall(ordinal).name;
-          if (!out.RawDumpRecord(frame, {in + 20, payload_length - 4})) break;
+          if (!out.RawDumpRecord(frame, frame.payload.subspan(4))) break;
         } else {
           break;
         }
@@ -142,6 +149,80 @@ bool TakeHeldRecords(LogReader& log, Output& out, const LoopOptions& options, ui
   records += taken;
   if constexpr (kCounts || kRawDumps) return out.EndRun();
   return true;
+}
+
+// The verbose fast path for the bulk of a log: tells `out` the records
+// ahead that the verbose decoding decodes by their prototype (calls without
+// a list of their own, so without side blocks, whose bytes fit), for as long
+// as the log's buffer holds each whole, straight from the buffer. The others
+// are left to the classic fast path, which shows them as the verbose
+// decoding does, or to the walk. Counts the records taken into `records`,
+// `limit` at most; gives false when the output could not be written.
+template <VerboseOutput Output>
+bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
+                        uint64_t limit) {
+  const std::span<const uint8_t> held = log.Held();
+  const uint64_t held_offset = log.offset();
+  const uint8_t* in = held.data();
+  const uint8_t* const in_end = in + held.size();
+  const bool every_call = options.calls.ShowsEveryCall();
+  bool written = true;
+  for (uint64_t taken = 0;
+       taken < limit && in_end - in >= static_cast<ptrdiff_t>(kRecordHeaderSize); ++taken) {
+    const RecordHeader header = ReadRecordHeader(in);
+    const uint32_t ordinal = header.ordinal;
+    const uint32_t payload_length = header.payload_length;
+    if (!IsKnownOrdinal(ordinal) ||
+        payload_length > static_cast<size_t>(in_end - in) - kRecordHeaderSize ||
+        payload_length < 4 || !ShapeOfCall(ordinal).one_raw_dump ||
+        !(every_call || options.calls.Shows(ordinal))) {
+      break;
+    }
+    const CallPrototype& call = PrototypeOf(ordinal);
+    if (!call.FitsArgumentBytes(payload_length - 4)) break;
+    RecordFrame frame;
+    frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
+    frame.word1 = header.word1;
+    frame.word2 = header.word2;
+    frame.ordinal = ordinal;
+    frame.name = call.name;
+    frame.payload = {in + kRecordHeaderSize, payload_length};
+    frame.has_leading = true;
+    frame.leading = LoadLe32(frame.payload.data());
+    out.BeginRecord(frame);
+    DecodeByPrototype(out, call, frame.payload.subspan(4));
+    in += header.record_size();
+    ++records;
+    if (!out.EndRecord()) {
+      written = false;
+      break;
+    }
+  }
+  log.PassHeld(static_cast<size_t>(in - held.data()));
+  return written;
+}
+
+// The runs of records that need no walk: the outputs' own runs (see
+// TakeHeldRecords), and under the verbose decoding the records it decodes,
+// by turns, until neither takes a record or `limit` records are taken. Gives
+// false when the output could not be written.
+template <RecordOutput Output>
+bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
+                  uint64_t limit) {
+  if constexpr (VerboseOutput<Output>) {
+    if (options.verbose && !options.strings_only) {
+      const uint64_t start = records;
+      for (;;) {
+        const uint64_t before = records;
+        if (!TakeHeldRecords(log, out, options, records, limit - (records - start)) ||
+            !TakeVerboseRecords(log, out, options, records, limit - (records - start))) {
+          return false;
+        }
+        if (records == before || records - start == limit) return true;
+      }
+    }
+  }
+  return TakeHeldRecords(log, out, options, records, limit);
 }
 
 }  // namespace callsift

@@ -13,6 +13,7 @@
 #include "decode/call_log.h"
 #include "decode/held_records.h"
 #include "decode/loop_options.h"
+#include "decode/record_header.h"
 #include "decode/run_end.h"
 #include "decode/verbose_walk.h"
 #include "decode/walk_output.h"
@@ -81,31 +82,34 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   LogReader& log = state.log;
   RecordFrame frame;
   frame.offset = log.offset();
-  // The two header words, the ordinal and the payload length.
-  uint32_t header[4];
-  if (const std::span<const uint8_t> held = log.Held(); held.size() >= 16) {
-    for (size_t i = 0; i < 4; ++i) header[i] = LoadLe32(held.data() + 4 * i);
-    log.PassHeld(16);
+  RecordHeader header;
+  if (const std::span<const uint8_t> held = log.Held(); held.size() >= kRecordHeaderSize) {
+    header = ReadRecordHeader(held.data());
+    log.PassHeld(kRecordHeaderSize);
   } else {
+    // Word by word where the buffer ends inside the header: a log that
+    // ends there ends before the record, or cuts it.
+    uint32_t words[4];
     WordRead word = log.Word();
     if (!word.ok()) return RecordStatus::kLogEnded;
-    header[0] = word.value;
+    words[0] = word.value;
     for (size_t i = 1; i < 4; ++i) {
       word = log.Word();
       if (!word.ok()) return RecordStatus::kCut;
-      header[i] = word.value;
-      if (i == 2 && !IsKnownOrdinal(header[2])) {
-        result.ordinal = header[2];
-        result.zero_words = (header[0] | header[1] | header[2]) == 0;
+      words[i] = word.value;
+      if (i == 2 && !IsKnownOrdinal(words[2])) {
+        result.ordinal = words[2];
+        result.zero_words = (words[0] | words[1] | words[2]) == 0;
         return RecordStatus::kUnknownOrdinal;
       }
     }
+    header = {words[0], words[1], words[2], words[3]};
   }
-  const uint32_t ordinal = header[2];
-  const uint32_t payload_length = header[3];
+  const uint32_t ordinal = header.ordinal;
+  const uint32_t payload_length = header.payload_length;
   if (!IsKnownOrdinal(ordinal)) {
     result.ordinal = ordinal;
-    result.zero_words = (header[0] | header[1] | header[2] | header[3]) == 0;
+    result.zero_words = (header.word1 | header.word2 | header.ordinal | header.payload_length) == 0;
     return RecordStatus::kUnknownOrdinal;
   }
   const CallShape& shape = ShapeOfCall(ordinal);
@@ -118,8 +122,8 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   }
 
   if (payload_length > kLongestHeldRun) [[unlikely]] {
-    frame.word1 = header[0];
-    frame.word2 = header[1];
+    frame.word1 = header.word1;
+    frame.word2 = header.word2;
     frame.ordinal = ordinal;
     return WalkLongRecord(state, out, options, frame, payload_length, shown);
   }
@@ -135,8 +139,8 @@ RecordStatus WalkRecord(WalkState& state, Output& out, const LoopOptions& option
   const std::span<const uint8_t> bytes = read.bytes;
 
   const CallEntry& call = LookUpCall(ordinal);
-  frame.word1 = header[0];
-  frame.word2 = header[1];
+  frame.word1 = header.word1;
+  frame.word2 = header.word2;
   frame.ordinal = ordinal;
   frame.name = call.name;
   frame.payload = bytes;

@@ -24,7 +24,6 @@
 #include "decode/arg_walk.h"
 #include "decode/call_filter.h"
 #include "decode/call_log.h"
-#include "decode/held_records.h"
 #include "decode/loop_options.h"
 #include "decode/walk_output.h"
 #include "decode/walk_state.h"
@@ -208,77 +207,6 @@ void DecodeVerboseArguments(WalkState& state, Output& out, uint32_t ordinal,
   }
   ClassicSlotNaming<Output> naming(out, call, args.size());
   WalkArguments(state, naming, descriptors, args);
-}
-
-// The verbose fast path for the bulk of a log: tells `out` the records
-// ahead that the verbose decoding decodes by their prototype (calls without
-// a list of their own, so without side blocks, whose bytes fit), for as long
-// as the log's buffer holds each whole, straight from the buffer. The others
-// are left to the classic fast path, which shows them as the verbose
-// decoding does, or to the walk. Counts the records taken into `records`,
-// `limit` at most; gives false when the output could not be written.
-template <VerboseOutput Output>
-bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
-                        uint64_t limit) {
-  const std::span<const uint8_t> held = log.Held();
-  const uint64_t held_offset = log.offset();
-  const uint8_t* in = held.data();
-  const uint8_t* const in_end = in + held.size();
-  const bool every_call = options.calls.ShowsEveryCall();
-  bool written = true;
-  for (uint64_t taken = 0; taken < limit && in_end - in >= 16; ++taken) {
-    const uint32_t ordinal = LoadLe32(in + 8);
-    const uint32_t payload_length = LoadLe32(in + 12);
-    if (!IsKnownOrdinal(ordinal) || payload_length > static_cast<size_t>(in_end - in) - 16 ||
-        payload_length < 4 || !ShapeOfCall(ordinal).one_raw_dump ||
-        !(every_call || options.calls.Shows(ordinal))) {
-      break;
-    }
-    const CallPrototype& call = PrototypeOf(ordinal);
-    if (!call.FitsArgumentBytes(payload_length - 4)) break;
-    RecordFrame frame;
-    frame.offset = held_offset + static_cast<uint64_t>(in - held.data());
-    frame.word1 = LoadLe32(in);
-    frame.word2 = LoadLe32(in + 4);
-    frame.ordinal = ordinal;
-    frame.name = call.name;
-    frame.payload = {in + 16, payload_length};
-    frame.has_leading = true;
-    frame.leading = LoadLe32(in + 16);
-    out.BeginRecord(frame);
-    DecodeByPrototype(out, call, frame.payload.subspan(4));
-    in += 16 + payload_length;
-    ++records;
-    if (!out.EndRecord()) {
-      written = false;
-      break;
-    }
-  }
-  log.PassHeld(static_cast<size_t>(in - held.data()));
-  return written;
-}
-
-// The runs of records that need no walk: the outputs' own runs (see
-// TakeHeldRecords), and under the verbose decoding the records it decodes,
-// by turns, until neither takes a record or `limit` records are taken. Gives
-// false when the output could not be written.
-template <RecordOutput Output>
-bool TakeHeldRuns(LogReader& log, Output& out, const LoopOptions& options, uint64_t& records,
-                  uint64_t limit) {
-  if constexpr (VerboseOutput<Output>) {
-    if (options.verbose && !options.strings_only) {
-      const uint64_t start = records;
-      for (;;) {
-        const uint64_t before = records;
-        if (!TakeHeldRecords(log, out, options, records, limit - (records - start)) ||
-            !TakeVerboseRecords(log, out, options, records, limit - (records - start))) {
-          return false;
-        }
-        if (records == before || records - start == limit) return true;
-      }
-    }
-  }
-  return TakeHeldRecords(log, out, options, records, limit);
 }
 
 // WalkRecordArguments over a payload too long to be held: `head` holds its

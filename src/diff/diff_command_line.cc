@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/call_selection.h"
-#include "driver/option_table.h"
+#include "cli/call_selection.h"
+#include "cli/option_table.h"
+#include "cli/shared_options.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION
@@ -39,8 +40,8 @@ enum OptionId : int {
 };
 
 constexpr OptionInfo kOptions[] = {
-    {"help", kHelp, nullptr, OptionValue::kNone, "write this help and stop"},
-    {"version", kVersion, nullptr, OptionValue::kNone, "write the version and stop"},
+    kHelpOption,
+    kVersionOption,
     {"unified", kUnified, "N", OptionValue::kRequired, "N records of context (3 by default)"},
     {"first", kFirst, nullptr, OptionValue::kNone, "only the first difference; stop reading there"},
     {"stat", kStat, nullptr, OptionValue::kNone, "count the calls whose records differ in number"},
@@ -59,11 +60,9 @@ constexpr OptionInfo kOptions[] = {
      "compare only the records that carry strings"},
     {"color", kColor, "WHEN", OptionValue::kLongOnly,
      "colour: auto (the default), always or never"},
-    {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
-    {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
-    {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
-     "auto (the default) reads gzip and zstd logs as the\n"
-     "logs they hold; never reads every log as it is"},
+    kQuietOption,
+    NoProgressOption(kNoProgress),
+    DecompressOption(kDecompress),
 };
 
 // A count of context records: decimal digits, at most kMaxContext, so that
@@ -197,11 +196,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
         options.progress = false;
         break;
       case kDecompress:
-        if (value == "auto" || value == "never") {
-          options.decompress = value == "auto";
-        } else {
-          problem = "unknown --decompress value '" + std::string(value) + "' (auto or never)";
-        }
+        problem = ReadDecompressValue(value, options.decompress);
         break;
     }
     if (value_problem.empty()) value_problem = std::move(problem);

@@ -1,9 +1,8 @@
 #include <new>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
+#include "cli/program_arguments.h"
 #include "diff/run_diff.h"
 #include "host/host_io.h"
 
@@ -26,16 +25,7 @@ int Run(std::span<const char* const> args) {
 }  // namespace
 
 #ifdef _WIN32
-// Windows hands over the command line in UTF-16; inside callsift it is UTF-8.
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> utf8;
-  for (int i = 1; i < argc; ++i) utf8.push_back(callsift::Utf8FromWide(argv[i]));
-  std::vector<const char*> args;
-  for (const std::string& arg : utf8) args.push_back(arg.c_str());
-  return Run(args);
-}
+int wmain(int argc, wchar_t** argv) { return callsift::RunWithArguments(argc, argv, Run); }
 #else
-int main(int argc, char** argv) {
-  return Run(std::span<const char* const>(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0)));
-}
+int main(int argc, char** argv) { return callsift::RunWithArguments(argc, argv, Run); }
 #endif

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 #include "output/json_output.h"
 #include "output/summary_output.h"
 #include "output/text_output.h"

@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "cli/compressed_log_messages.h"
+#include "cli/progress_source.h"
+#include "cli/quoted_path.h"
+#include "cli/shared_options.h"
 #include "decode/decompressing_source.h"
-#include "decode/grouped_number.h"
 #include "diff/diff_command_line.h"
 #include "diff/diff_text.h"
 #include "diff/json_writer.h"
@@ -17,10 +20,8 @@
 #include "diff/record_source.h"
 #include "diff/stat_writer.h"
 #include "diff/text_writer.h"
-#include "driver/compressed_log_messages.h"
-#include "driver/progress_source.h"
-#include "driver/quoted_path.h"
 #include "host/host_io.h"
+#include "output/grouped_number.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {
@@ -93,9 +94,7 @@ bool UseColor(ColorWhen when, bool out_on_terminal) {
 int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
   const DiffCommandLine command_line = ParseDiffCommandLine(args);
   if (!command_line.error.empty()) {
-    WriteMessage(err, command_line.error);
-    constexpr std::string_view kTryHelp = "Try 'callsift-diff --help'.\n";
-    err.Write(kTryHelp.data(), kTryHelp.size());
+    WriteCommandLineError(err, "callsift-diff", command_line.error);
     return 2;
   }
   const DiffOptions& options = command_line.options;

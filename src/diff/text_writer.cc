@@ -1,6 +1,6 @@
 #include "diff/text_writer.h"
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {

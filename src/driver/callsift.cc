@@ -11,17 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "cli/compressed_log_messages.h"
+#include "cli/progress_source.h"
+#include "cli/quoted_path.h"
+#include "cli/shared_options.h"
 #include "decode/call_log.h"
 #include "decode/decompressing_source.h"
-#include "decode/grouped_number.h"
 #include "decode/run_end.h"
 #include "driver/command_line.h"
-#include "driver/compressed_log_messages.h"
-#include "driver/progress_source.h"
-#include "driver/quoted_path.h"
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"
+#include "output/grouped_number.h"
 #include "output/text_output.h"
 #include "output/threaded_sink.h"
 
@@ -165,9 +166,7 @@ OpenedLog OpenLog(const RunOptions& options, InputWaitHook& live, int& error) {
 int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, OutputSink& err) {
   const CommandLine command_line = ParseCommandLine(args);
   if (!command_line.error.empty()) {
-    WriteMessage(err, command_line.error);
-    constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
-    err.Write(kTryHelp.data(), kTryHelp.size());
+    WriteCommandLineError(err, "callsift", command_line.error);
     return 2;
   }
   const RunOptions& options = command_line.options;
@@ -227,10 +226,9 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
   if (database) {
 #ifdef CALLSIFT_HAVE_SQLITE
     if (IsFile(options.output_path, opened.identity)) {
-      WriteMessage(err, "the database cannot go to " + QuotedPath(options.output_path) +
-                            ": it is the log itself");
-      constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
-      err.Write(kTryHelp.data(), kTryHelp.size());
+      WriteCommandLineError(err, "callsift",
+                            "the database cannot go to " + QuotedPath(options.output_path) +
+                                ": it is the log itself");
       return 2;
     }
 #endif
@@ -238,10 +236,9 @@ int RunCallsift(std::span<const char* const> args, OutputSink& standard_out, Out
     int create_error = 0;
     report_file = OpenReportFile(options.output_path, opened.identity, create_error);
     if (report_file.is_log) {
-      WriteMessage(err, "the report cannot go to " + QuotedPath(options.output_path) +
-                            ": it is the log itself");
-      constexpr std::string_view kTryHelp = "Try 'callsift --help'.\n";
-      err.Write(kTryHelp.data(), kTryHelp.size());
+      WriteCommandLineError(
+          err, "callsift",
+          "the report cannot go to " + QuotedPath(options.output_path) + ": it is the log itself");
       return 2;
     }
     if (!report_file.sink) {

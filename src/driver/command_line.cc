@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/call_selection.h"
-#include "driver/option_table.h"
+#include "cli/call_selection.h"
+#include "cli/option_table.h"
+#include "cli/shared_options.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION
@@ -55,8 +56,8 @@ enum OptionId : int {
 
 // In the order the help text lists them.
 constexpr OptionInfo kOptions[] = {
-    {"help", kHelp, nullptr, OptionValue::kNone, "write this help and stop"},
-    {"version", kVersion, nullptr, OptionValue::kNone, "write the version and stop"},
+    kHelpOption,
+    kVersionOption,
     {"list-calls", kListCalls, nullptr, OptionValue::kNone,
      "write each call's ordinal, name and classes, and stop;\n-v adds each call's prototype"},
     {"strings", kStrings, nullptr, OptionValue::kNone,
@@ -82,17 +83,15 @@ constexpr OptionInfo kOptions[] = {
      "after the last one"},
     {"offsets", kOffsets, nullptr, OptionValue::kNone,
      "start each report line with its record's offset"},
-    {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
-    {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
+    kQuietOption,
+    NoProgressOption(kNoProgress),
     {"output", kOutput, "FILE", OptionValue::kRequired,
      "write the report to FILE instead of standard output"},
     {"follow", kFollow, nullptr, OptionValue::kNone,
      "keep reading a log that is still being written"},
     {"html-records", kHtmlRecords, "N", OptionValue::kRequired,
      "the page's call list holds the first N records\n(default 1000000; 0: all of them)"},
-    {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
-     "auto (the default) reads gzip and zstd logs as the\n"
-     "logs they hold; never reads every log as it is"},
+    DecompressOption(kDecompress),
 };
 
 // Reads the value of --offset: one to sixteen hexadecimal digits, with or
@@ -276,11 +275,7 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         problem = RecordRanges::Parse(value, options.record_ranges);
         break;
       case kDecompress:
-        if (std::string_view(value) == "auto" || std::string_view(value) == "never") {
-          options.decompress = std::string_view(value) == "auto";
-        } else {
-          problem = "unknown --decompress value '" + std::string(value) + "' (auto or never)";
-        }
+        problem = ReadDecompressValue(value, options.decompress);
         break;
     }
     if (value_problem.empty()) value_problem = std::move(problem);

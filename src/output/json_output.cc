@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/name_rules.h"
 #include "output/hex_text.h"
+#include "output/name_rules.h"
 #include "output/text_names.h"
 #include "tables/call_catalogue.h"
 #include "tables/control_code.h"

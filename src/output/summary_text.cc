@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 #include "output/json_text.h"
 #include "output/verbose_string.h"
 

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "decode/name_rules.h"
 #include "output/hex_text.h"
+#include "output/name_rules.h"
 #include "tables/control_code.h"
 
 namespace callsift {

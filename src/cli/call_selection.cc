@@ -1,4 +1,4 @@
-#include "driver/call_selection.h"
+#include "cli/call_selection.h"
 
 #include <algorithm>
 #include <cctype>

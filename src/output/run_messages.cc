@@ -1,9 +1,8 @@
-#include "decode/run_end.h"
-
 #include <cinttypes>
 #include <cstdio>
 
-#include "decode/grouped_number.h"
+#include "decode/run_end.h"
+#include "output/grouped_number.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {

@@ -1,4 +1,4 @@
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 
 namespace callsift {
 

@@ -1,4 +1,4 @@
-#include "decode/name_rules.h"
+#include "output/name_rules.h"
 
 #include "tables/value_tables.h"
 

@@ -1,9 +1,9 @@
-#include "driver/compressed_log_messages.h"
+#include "cli/compressed_log_messages.h"
 
 #include <cstdint>
 #include <iterator>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 
 namespace callsift {
 

@@ -1,4 +1,4 @@
-#include "driver/option_table.h"
+#include "cli/option_table.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "driver/progress_source.h"
+#include "cli/progress_source.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 
 namespace callsift {
 

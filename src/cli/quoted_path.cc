@@ -1,4 +1,4 @@
-#include "driver/quoted_path.h"
+#include "cli/quoted_path.h"
 
 #include "host/host_io.h"
 #include "output/text_output.h"
