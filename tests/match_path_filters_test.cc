@@ -16,6 +16,7 @@
 #include "call_ordinals.h"
 #include "decode/call_log.h"
 #include "decode/text_patterns.h"
+#include "diff/run_diff.h"
 #include "driver/run_report.h"
 #include "log_builder.h"
 #include "output/output_sink.h"
@@ -269,7 +270,7 @@ TEST(MatchFilterTest, EveryOutputKeepsTheRecordsWhoseVerboseLineMatches) {
 
 // The log of the handle rule's cases: two opens of A and B through the same
 // handle value, a read of each, closes, and a directory query.
-std::vector<uint8_t> HandleLog() {
+std::vector<uint8_t> HandleLog(uint32_t second_read_length = 0x8000) {
   LogBuilder log;
   uint32_t seq = 0;
   const auto open = [&](std::string_view path) {
@@ -277,22 +278,22 @@ std::vector<uint8_t> HandleLog() {
                Words({0xD004FE30, 0xC0100080, 0xD004FE20, 0xD004FE28, 0, 0x80, 1, 1, 0x60}))
         .ObjectAttributesBlocks(0xD004FE18, 0x0003C280, path);
   };
-  const auto read = [&](uint32_t handle) {
+  const auto read = [&](uint32_t handle, uint32_t length = 0x8000) {
     log.Record(++seq, 0x200, kNtReadFile, 0xF4,
-               Words({handle, 0, 0, 0, 0xD004FE28, 0x00400000, 0x8000, 0xD004FE00}));
+               Words({handle, 0, 0, 0, 0xD004FE28, 0x00400000, length, 0xD004FE00}));
   };
   const auto close = [&](uint32_t handle) {
     log.Record(++seq, 0x300, kNtClose, 0xF4, Words({handle}));
   };
-  open(R"(T:\save.dat)");     // 1
-  read(0x10);                 // 2: bound to T:\save.dat
-  read(0x10);                 // 3
-  close(0x10);                // 4
-  open(R"(D:\media\a.xpr)");  // 5
-  read(0x10);                 // 6: bound to D:\media\a.xpr
-  read(0x14);                 // 7: no open pending, unbound
-  close(0x10);                // 8
-  close(0x14);                // 9
+  open(R"(T:\save.dat)");          // 1
+  read(0x10);                      // 2: bound to T:\save.dat
+  read(0x10, second_read_length);  // 3
+  close(0x10);                     // 4
+  open(R"(D:\media\a.xpr)");       // 5
+  read(0x10);                      // 6: bound to D:\media\a.xpr
+  read(0x14);                      // 7: no open pending, unbound
+  close(0x10);                     // 8
+  close(0x14);                     // 9
   return log.bytes();
 }
 
@@ -451,6 +452,53 @@ TEST(RecordFiltersTest, CommandLineTakesTheFiltersAndRefusesEmptyPatterns) {
     EXPECT_EQ(run.status, 2) << bad.front();
     EXPECT_TRUE(run.err.starts_with("callsift: --")) << run.err;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// callsift-diff applies the filters on both sides: a difference in a read of
+// T:\save.dat is seen through -P save.dat and --match on the read, even
+// under -e NtReadFile, and not through a path or a text that leaves it out.
+TEST(RecordFiltersTest, DiffFiltersBothSides) {
+  TempDir dir;
+  const std::string old_path = dir.Write("old.calllog", HandleLog());
+  const std::string new_path = dir.Write("new.calllog", HandleLog(0x4000));
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1},
+      {{"-P", "save.dat"}, 1},
+      {{"-e", "NtReadFile", "-P", "SAVE.DAT"}, 1},
+      {{"-P", "*.xpr"}, 0},
+      {{"--match=Length=0x00004000"}, 1},
+      {{"--match=length=0x00004000"}, 0},
+      {{"--match=length=0x00004000", "--ignore-case"}, 1},
+      {{"--match=\\save.dat"}, 0},  // the opens alone: the same on both sides
+      {{"--match=\\save.dat", "--match=NtReadFile(FileHandle=0x00000010"}, 1},
+      {{"--match=NtReadFile", "-P", "*.xpr"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.options;
+    words.push_back(old_path);
+    words.push_back(new_path);
+    std::vector<const char*> args;
+    for (const std::string& word : words) args.push_back(word.c_str());
+    StringSink out;
+    StringSink err;
+    EXPECT_EQ(diff::RunCallsiftDiff(args, out, err), c.status)
+        << words.front() << " " << (words.size() > 3 ? words[1] : "") << "\n"
+        << out.text << err.text;
+  }
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--match=", old_path, new_path},
+        std::vector<std::string>{"-P", "", old_path, new_path}}) {
+    std::vector<const char*> args;
+    for (const std::string& word : bad) args.push_back(word.c_str());
+    StringSink out;
+    StringSink err;
+    EXPECT_EQ(diff::RunCallsiftDiff(args, out, err), 2) << bad.front();
+    EXPECT_TRUE(err.text.starts_with("callsift-diff: --")) << err.text;
   }
 }
 
