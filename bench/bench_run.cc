@@ -336,6 +336,14 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
   const bool verbose = profile != BenchProfile::kRawHeavy;
   if (verbose) {
     programs.push_back({"callsift -v", {options.callsift, "-v", log->path}, true, Out::kNull, {}});
+    // The record filters, against the -v report they read.
+    programs.push_back({"callsift --match",
+                        {options.callsift, "--match=Nt*File(FileHandle=0x000000?4", log->path},
+                        true,
+                        Out::kNull,
+                        {}});
+    programs.push_back(
+        {"callsift -P", {options.callsift, "-P", "*.xpr", log->path}, true, Out::kNull, {}});
     programs.push_back({"callsift -v --format=json",
                         {options.callsift, "-v", "--format=json", log->path},
                         true,
@@ -477,6 +485,14 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       std::printf("-v text/text           %6.2f   (must meet <= %.1f: %s)\n", verbose_ratio, limit,
                   Verdict(verbose_ratio <= limit));
       std::printf("-v json/-v text        %6.2f\n", ratio(*json_lines, *text));
+      // Goal: a filter costs at most 30% over the -v report it reads.
+      for (const char* name : {"callsift --match", "callsift -P"}) {
+        if (const Program* filtered = find(name)) {
+          const double filter_ratio = ratio(*filtered, *text);
+          std::printf("%-16s/-v text %6.2f   (goal <= 1.3: %s)\n", name + 9, filter_ratio,
+                      Verdict(filter_ratio <= 1.3));
+        }
+      }
       const double verbose_peak =
           static_cast<double>(std::max(text->PeakKib(), json_lines->PeakKib())) * 1024;
       std::printf("-v peak memory         %6.2f MB (must meet <= 16 MB: %s)\n", verbose_peak / 1e6,

@@ -492,6 +492,61 @@ void CheckDatabaseRows(std::span<const uint8_t> bytes, const LoopResult& full) {
   if (rows.args != args) std::abort();
 }
 
+// The record filters: --match keeps exactly the -v lines that hold the
+// text, in the classic report as in -v, and -P with --match keeps a subset of
+// those lines, each a line of the -v report.
+void CheckFilters(std::span<const uint8_t> bytes) {
+  ReportSettings settings;
+  settings.text.verbose = true;
+  MemorySource full_source(bytes);
+  LogReader full_log(full_source, 17);
+  StringSink full;
+  const RunEnd full_end = RunReport(full_log, full, settings);
+  std::string expected;
+  std::string_view lines = full.text;
+  while (!lines.empty()) {
+    const size_t end = lines.find('\n');
+    if (end == std::string_view::npos) std::abort();
+    const std::string_view line = lines.substr(0, end + 1);
+    if (line.substr(0, end).find("File") != std::string_view::npos) expected.append(line);
+    lines.remove_prefix(end + 1);
+  }
+  LinePattern pattern;
+  if (!LinePattern::Parse("File", false, pattern).empty()) std::abort();
+  settings.match.Add(pattern);
+  MemorySource match_source(bytes);
+  LogReader match_log(match_source, 29);
+  StringSink matched;
+  const RunEnd match_end = RunReport(match_log, matched, settings);
+  if (matched.text != expected || match_end.loop.end != full_end.loop.end ||
+      match_end.loop.records != full_end.loop.records) {
+    std::abort();
+  }
+  settings.text.verbose = false;
+  MemorySource classic_source(bytes);
+  LogReader classic_log(classic_source, 23);
+  StringSink classic;
+  RunReport(classic_log, classic, settings);
+  if (std::count(classic.text.begin(), classic.text.end(), '\n') !=
+      std::count(expected.begin(), expected.end(), '\n')) {
+    std::abort();
+  }
+  PathPattern any_path;
+  if (!PathPattern::Parse("*", any_path).empty()) std::abort();
+  settings.paths.push_back(any_path);
+  settings.text.verbose = true;
+  settings.kind = OutputKind::kJson;
+  MemorySource path_source(bytes);
+  LogReader path_log(path_source, 31);
+  StringSink by_path;
+  const RunEnd path_end = RunReport(path_log, by_path, settings);
+  if (path_end.loop.records != full_end.loop.records ||
+      std::count(by_path.text.begin(), by_path.text.end(), '\n') >
+          std::count(expected.begin(), expected.end(), '\n')) {
+    std::abort();
+  }
+}
+
 #ifdef CALLSIFT_HAVE_ZLIB
 // The page of the log: its lines' chunks inflate to the -v report, line
 // for line (a line cut past 64 KiB to its start), its index holds one entry
@@ -568,6 +623,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   CheckJsonAndSummary(bytes);
+  CheckFilters(bytes);
   const std::string walked_summary = SummaryTextOf(bytes, 64, false);
   if (SummaryTextOf(bytes, LogReader::kDefaultBlockSize, true) != walked_summary ||
       SummaryTextOf(bytes, 256, true) != walked_summary) {

@@ -27,6 +27,9 @@ struct LoopOptions {
   // others are read and passed over, and reading stops after the last range
   // (LoopEnd::kRecordsDone).
   const RecordRanges* ranges = nullptr;
+  // The records between the ranges are told to the output too, which then
+  // applies the ranges itself (an output that must see every record read).
+  bool tell_every_record = false;
   // The records read before this loop began, by earlier loops of the same
   // run over a followed log: the ranges count from the first of them.
   uint64_t records_before = 0;

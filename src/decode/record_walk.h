@@ -243,13 +243,14 @@ LoopResult RunRecordLoop(LogReader& log, Output& out, const LoopOptions& options
   LoopResult result;
   uint64_t& records = options.records_so_far != nullptr ? *options.records_so_far : result.records;
   records = 0;
-  // Between the ranges of records asked for, records are read as hidden.
+  // Between the ranges of records asked for, records are read as hidden,
+  // unless the output is to see them all.
   const RecordRanges* const ranges =
       options.ranges != nullptr && options.ranges->Limits() ? options.ranges : nullptr;
   LoopOptions between;
   if (ranges != nullptr) {
     between = options;
-    between.calls = CallFilter::Only({});
+    if (!options.tell_every_record) between.calls = CallFilter::Only({});
   }
   for (;;) {
     const LoopOptions* step = &options;

@@ -37,6 +37,9 @@ enum OptionId : int {
   kDecompress,
   kHandles,
   kPointers,
+  kMatch,
+  kIgnoreCase,
+  kPath = 'P',
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -58,6 +61,12 @@ constexpr OptionInfo kOptions[] = {
     {"ignore", kIgnore, "LIST", OptionValue::kRequired, "leave these calls out on both sides"},
     {"strings", kStrings, nullptr, OptionValue::kNone,
      "compare only the records that carry strings"},
+    {"match", kMatch, "TEXT", OptionValue::kRequired,
+     "compare only the records whose -v line holds TEXT\n(as callsift --match)"},
+    {"ignore-case", kIgnoreCase, nullptr, OptionValue::kNone,
+     "--match takes upper and lower case alike"},
+    {"path", kPath, "PATTERN", OptionValue::kRequired,
+     "compare only the records that name or use a path\nmatching PATTERN (as callsift -P)"},
     {"color", kColor, "WHEN", OptionValue::kLongOnly,
      "colour: auto (the default), always or never"},
     kQuietOption,
@@ -108,6 +117,8 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   CompareMode mode = CompareMode::kValues;
   std::optional<ValueRule> handles;
   std::optional<ValueRule> pointers;
+  std::vector<std::string> match_texts;  // read once --ignore-case is known
+  bool ignore_case = false;
   for (int id;
        (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
@@ -175,6 +186,19 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
         problem = value.starts_with('!') ? compared.Add(value.substr(1), "--ignore")
                                          : compared.Add("!" + std::string(value), "--ignore");
         break;
+      case kMatch:
+        match_texts.emplace_back(value);
+        if (match_texts.back().empty()) problem = "--match needs a text to look for";
+        break;
+      case kIgnoreCase:
+        ignore_case = true;
+        break;
+      case kPath: {
+        PathPattern pattern;
+        problem = PathPattern::Parse(value, pattern);
+        options.paths.push_back(std::move(pattern));
+        break;
+      }
       case kStrings:
         options.strings_only = true;
         break;
@@ -234,6 +258,12 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   options.rules =
       CompareRules(mode, handles.value_or(by_mode.handles), pointers.value_or(by_mode.pointers));
   options.calls = compared.Filter();
+  for (const std::string& text : match_texts) {
+    LinePattern pattern;
+    const std::string problem = LinePattern::Parse(text, ignore_case, pattern);
+    if (!problem.empty()) return {DiffOptions(), problem};
+    options.match.Add(std::move(pattern));
+  }
   // Logs compared on no call at all would always agree.
   if (options.calls.ShownCount() == 0) {
     return {DiffOptions(), "-e and --ignore leave no call to compare"};

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decode/call_filter.h"
+#include "decode/text_patterns.h"
 #include "diff/record_key.h"
 
 namespace callsift::diff {
@@ -28,6 +30,10 @@ struct DiffOptions {
   CompareRules rules{CompareMode::kValues, ValueRule::kFile, ValueRule::kMask};
   CallFilter calls;  // the calls compared, after -e and --ignore
   bool strings_only = false;
+  // Only the records whose -v line matches (--match) and that name or use a
+  // matching path (-P), on both sides; none for all.
+  LinePatterns match;
+  std::vector<PathPattern> paths;
   bool quiet = false;
   ColorWhen color = ColorWhen::kAuto;
   bool progress = true;

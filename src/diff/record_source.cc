@@ -1,8 +1,129 @@
 #include "diff/record_source.h"
 
 #include "decode/record_walk.h"
+#include "output/filtered_output.h"
 
 namespace callsift::diff {
+
+namespace {
+
+// Takes of a record nothing but whether the filters kept it.
+struct KeptMark {
+  static constexpr bool kTakesStringsOnly = true;
+  void BeginRecord(const RecordFrame&) { kept = false; }
+  void Number(const ArgDescriptor&, uint32_t, size_t) {}
+  void Names(const NameTable&, uint32_t) {}
+  void BeginBlock() {}
+  void EndBlock() {}
+  void String(std::string_view) {}
+  void Raw(const ArgDescriptor&, std::span<const uint8_t>) {}
+  void Separator() {}
+  void BeginRaw(const ArgDescriptor&, uint64_t) {}
+  void RawPiece(std::span<const uint8_t>) {}
+  void EndRaw() {}
+  void BeginString() {}
+  void StringPiece(std::string_view) {}
+  void EndString() {}
+  bool EndRecord() {
+    kept = true;
+    return true;
+  }
+  void DropRecord() {}
+  bool Finish() { return true; }
+
+  bool kept = false;
+};
+
+// Tells each piece of a record to the record's builder and to the filters.
+template <typename First, typename Second>
+struct BothOutputs {
+  First& first;
+  Second& second;
+  void BeginRecord(const RecordFrame& frame) {
+    first.BeginRecord(frame);
+    second.BeginRecord(frame);
+  }
+  void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width) {
+    first.Number(descriptor, value, width);
+    second.Number(descriptor, value, width);
+  }
+  void Names(const NameTable& table, uint32_t value) {
+    first.Names(table, value);
+    second.Names(table, value);
+  }
+  void Param(const ParamPrototype& param, uint64_t value) {
+    first.Param(param, value);
+    second.Param(param, value);
+  }
+  void VerboseNames(const VerboseNameTable& table, uint64_t value) {
+    first.VerboseNames(table, value);
+    second.VerboseNames(table, value);
+  }
+  void BeginBlock() {
+    first.BeginBlock();
+    second.BeginBlock();
+  }
+  void EndBlock() {
+    first.EndBlock();
+    second.EndBlock();
+  }
+  void String(std::string_view text) {
+    first.String(text);
+    second.String(text);
+  }
+  void Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
+    first.Raw(descriptor, bytes);
+    second.Raw(descriptor, bytes);
+  }
+  void Separator() {
+    first.Separator();
+    second.Separator();
+  }
+  void BeginRaw(const ArgDescriptor& descriptor, uint64_t size) {
+    first.BeginRaw(descriptor, size);
+    second.BeginRaw(descriptor, size);
+  }
+  void RawPiece(std::span<const uint8_t> bytes) {
+    first.RawPiece(bytes);
+    second.RawPiece(bytes);
+  }
+  void EndRaw() {
+    first.EndRaw();
+    second.EndRaw();
+  }
+  void BeginString() {
+    first.BeginString();
+    second.BeginString();
+  }
+  void StringPiece(std::string_view text) {
+    first.StringPiece(text);
+    second.StringPiece(text);
+  }
+  void EndString() {
+    first.EndString();
+    second.EndString();
+  }
+  bool EndRecord() { return first.EndRecord() && second.EndRecord(); }
+  void DropRecord() {
+    first.DropRecord();
+    second.DropRecord();
+  }
+  bool Finish() { return first.Finish() && second.Finish(); }
+};
+
+}  // namespace
+
+struct SourceFilters {
+  explicit SourceFilters(const SourceOptions& options) {
+    filters.lines = options.match;
+    if (!options.paths.empty()) filters.paths.emplace(options.paths);
+  }
+  RecordFilters filters;
+  KeptMark mark;
+  FilteredOutput<KeptMark> filtered{mark, filters, true};
+};
+
+RecordSource::~RecordSource() = default;
 
 RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size_t block_size)
     : log_(bytes, block_size),
@@ -20,6 +141,14 @@ RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size
   }
   // Records are compared as the verbose report decodes them.
   options_.verbose = true;
+  if (!options.match.empty() || !options.paths.empty()) {
+    filters_ = std::make_unique<SourceFilters>(options);
+    // The handle table of -P must see every record too.
+    if (!options.paths.empty()) {
+      options_.calls = CallFilter();
+      options_.strings_only = false;
+    }
+  }
 }
 
 bool RecordSource::Next(DiffRecord& record) {
@@ -27,7 +156,14 @@ bool RecordSource::Next(DiffRecord& record) {
     const uint64_t record_offset = log_.offset();
     RecordBuilder builder(record, namer_.names_values() ? &facts_ : nullptr);
     LoopResult result;
-    const WalkStep step = WalkNextRecord(state_, builder, options_, result);
+    WalkStep step;
+    if (filters_ != nullptr) {
+      filters_->mark.kept = false;
+      BothOutputs<RecordBuilder, FilteredOutput<KeptMark>> both{builder, filters_->filtered};
+      step = WalkNextRecord(state_, both, options_, result);
+    } else {
+      step = WalkNextRecord(state_, builder, options_, result);
+    }
     if (step != WalkStep::kStopped) {
       ++records_read_;
       if (counter_ != nullptr) *counter_ = records_read_;
@@ -35,6 +171,7 @@ bool RecordSource::Next(DiffRecord& record) {
       if (namer_.names_values()) namer_.Name(record, facts_);
       if (!compared_.Shows(record.ordinal)) continue;
       if (strings_only_ && !record.carries_string) continue;
+      if (filters_ != nullptr && !filters_->mark.kept) continue;
       return true;
     }
     ended_ = true;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "decode/call_log.h"
 #include "decode/record_walk.h"
+#include "decode/text_patterns.h"
 #include "decode/walk_state.h"
 #include "diff/diff_record.h"
 #include "diff/record_from_walk.h"
@@ -22,6 +24,10 @@ struct SourceOptions {
   // kOrder and kFile name them.
   ValueRule handles = ValueRule::kMask;
   ValueRule pointers = ValueRule::kMask;
+  // Only the records whose -v line matches (--match) and that name or use a
+  // matching path (-P); none for all.
+  LinePatterns match;
+  std::vector<PathPattern> paths;
 };
 
 // How a log ended, once it has.
@@ -90,6 +96,12 @@ class RecordSource {
   SourceEnd end_;
   uint64_t records_read_ = 0;
   uint64_t* counter_ = nullptr;
+  // The filters on what a call says and on paths, told every record beside
+  // the record's builder (record_source.cc); null without them.
+  std::unique_ptr<struct SourceFilters> filters_;
+
+ public:
+  ~RecordSource();
 };
 
 }  // namespace callsift::diff

@@ -136,6 +136,8 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   SourceOptions source_options;
   source_options.calls = options.calls;
   source_options.strings_only = options.strings_only;
+  source_options.match = options.match;
+  source_options.paths = options.paths;
   // The call alone needs no names.
   if (options.rules.mode != CompareMode::kCalls) {
     source_options.handles = options.rules.handles;

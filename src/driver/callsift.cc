@@ -127,6 +127,8 @@ ReportSettings SettingsOf(const RunOptions& options) {
   settings.strings_only = options.strings_only;
   settings.calls = options.calls;
   settings.ranges = options.record_ranges;
+  settings.match = options.match;
+  settings.paths = options.paths;
   settings.text.offsets = options.offsets;
   settings.summary_tables.calls = options.summary_parts != SummaryParts::kStrings;
   settings.summary_tables.strings = options.summary_parts != SummaryParts::kCalls;

@@ -52,6 +52,9 @@ enum OptionId : int {
   kDecompress = 512,
   kHtmlRecords,
   kRecords,
+  kMatch,
+  kIgnoreCase,
+  kPath = 'P',
 };
 
 // In the order the help text lists them.
@@ -81,6 +84,15 @@ constexpr OptionInfo kOptions[] = {
      "just these records, numbered from 1 where reading\n"
      "starts: 10000-12000, 5,7,100-, -500; reading stops\n"
      "after the last one"},
+    {"match", kMatch, "TEXT", OptionValue::kRequired,
+     "just the records whose -v line holds TEXT; * and ?\n"
+     "are globs, \\*, \\? and \\\\ themselves; again: or"},
+    {"ignore-case", kIgnoreCase, nullptr, OptionValue::kNone,
+     "--match takes upper and lower case alike"},
+    {"path", kPath, "PATTERN", OptionValue::kRequired,
+     "just the records that name a path matching PATTERN\n"
+     "(a glob, any case, whole or last part: -P save.dat)\n"
+     "or use a handle opened on one; again: or"},
     {"offsets", kOffsets, nullptr, OptionValue::kNone,
      "start each report line with its record's offset"},
     kQuietOption,
@@ -198,6 +210,8 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   optind = 0;
   opterr = 0;
   CallSelection calls;
+  // Read once --ignore-case, wherever it stands, is known.
+  std::vector<std::string> match_texts;
   std::string value_problem;  // the first option value that does not read
   for (int id; (optarg = nullptr, id = getopt_long(argc, argv, short_options.c_str(),
                                                    long_options.data(), nullptr)) != -1;) {
@@ -274,6 +288,19 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
       case kRecords:
         problem = RecordRanges::Parse(value, options.record_ranges);
         break;
+      case kMatch:
+        match_texts.emplace_back(value);
+        if (match_texts.back().empty()) problem = "--match needs a text to look for";
+        break;
+      case kIgnoreCase:
+        options.ignore_case = true;
+        break;
+      case kPath: {
+        PathPattern pattern;
+        problem = PathPattern::Parse(value, pattern);
+        options.paths.push_back(std::move(pattern));
+        break;
+      }
       case kDecompress:
         problem = ReadDecompressValue(value, options.decompress);
         break;
@@ -289,6 +316,12 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   }
   if (!value_problem.empty()) return {RunOptions(), value_problem};
   options.calls = calls.Filter();
+  for (const std::string& text : match_texts) {
+    LinePattern pattern;
+    const std::string problem = LinePattern::Parse(text, options.ignore_case, pattern);
+    if (!problem.empty()) return {RunOptions(), problem};
+    options.match.Add(std::move(pattern));
+  }
 
   // The forms after the options read as they always have.
   const std::span<const char* const> rest = args.subspan(static_cast<size_t>(optind - 1));

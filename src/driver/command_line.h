@@ -10,6 +10,7 @@
 
 #include "decode/call_filter.h"
 #include "decode/record_ranges.h"
+#include "decode/text_patterns.h"
 
 namespace callsift {
 
@@ -41,6 +42,11 @@ struct RunOptions {
   // --records: just these records, counted from where reading starts; empty
   // for all of them.
   RecordRanges record_ranges;
+  // --match (with --ignore-case) and -P: the record filters on what a call
+  // says and on paths; none for all records.
+  LinePatterns match;
+  bool ignore_case = false;
+  std::vector<PathPattern> paths;
   bool offsets = false;  // text report lines start with the record's byte offset
   bool quiet = false;    // no notes; errors are still written
   bool progress = true;

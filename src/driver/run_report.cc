@@ -44,8 +44,9 @@ void NoteEnd(LogReader& log, const LoopResult& result, const ReportSettings& set
 // was written; `log` is left at the reader last read. `waited_at` is set
 // when an interrupt ended the wait at an all-zero record.
 template <RecordOutput Output>
-LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings,
-                    const LoopOptions& options, RunEnd& end, std::optional<uint64_t>& waited_at) {
+LoopResult RunUnfilteredLoops(LogReader*& log, Output& out, const ReportSettings& settings,
+                              const LoopOptions& options, RunEnd& end,
+                              std::optional<uint64_t>& waited_at) {
   LoopResult result = RunRecordLoop(*log, out, options);
   uint64_t records = result.records;
   for (;;) {
@@ -82,6 +83,33 @@ LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings
   }
   result.records = records;
   return result;
+}
+
+// RunUnfilteredLoops, through the filters on what a call says and on paths
+// when any is given. With paths, the walk tells every record read, so that
+// the handle table follows every open and close, and the filter applies the
+// calls, strings-only mode and the ranges instead.
+template <RecordOutput Output>
+LoopResult RunLoops(LogReader*& log, Output& out, const ReportSettings& settings,
+                    const LoopOptions& options, RunEnd& end, std::optional<uint64_t>& waited_at) {
+  if (settings.match.empty() && settings.paths.empty()) {
+    return RunUnfilteredLoops(log, out, settings, options, end, waited_at);
+  }
+  RecordFilters filters;
+  filters.lines = settings.match;
+  WalkFilters walk;
+  LoopOptions walk_options = options;
+  if (!settings.paths.empty()) {
+    filters.paths.emplace(settings.paths);
+    walk.calls = options.calls;
+    walk.strings_only = options.strings_only;
+    walk.ranges = options.ranges != nullptr && options.ranges->Limits() ? options.ranges : nullptr;
+    walk_options.calls = CallFilter();
+    walk_options.strings_only = false;
+    walk_options.tell_every_record = true;
+  }
+  FilteredOutput<Output> filtered(out, filters, options.verbose, walk);
+  return RunUnfilteredLoops(log, filtered, settings, walk_options, end, waited_at);
 }
 
 void RunSummary(LogReader& first, OutputSink& out, const ReportSettings& settings,

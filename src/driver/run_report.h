@@ -10,6 +10,7 @@
 #include "decode/record_walk.h"
 #include "decode/run_end.h"
 #include "output/database_rows.h"
+#include "output/filtered_output.h"
 #include "output/html_output.h"
 #include "output/output_sink.h"
 #include "output/report_line.h"
@@ -34,6 +35,10 @@ struct ReportSettings {
   bool fast_path = true;
   // Just these records, by number; empty for all (see LoopOptions::ranges).
   RecordRanges ranges;
+  // --match: records whose -v line holds any of these; none for all.
+  LinePatterns match;
+  // -P: records that name or use a path matching any of these; none for all.
+  std::vector<PathPattern> paths;
   // When set, shows the line buffer of the text or JSON report while the run
   // lasts, so that finished lines can be written out while the input is idle.
   ReportLine** live_line = nullptr;

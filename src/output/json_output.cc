@@ -289,10 +289,12 @@ void JsonOutput::DropRecord() {
     if (open_run_ == OpenRun::kHex) line_.AppendChar('}');
     CloseArgument();
     for (; depth_ > 0; --depth_) line_.AppendText("]}");
-    line_.AppendText("],\"cut\":true}\n");
+    line_.AppendText(path_inferred_ ? std::string_view("],\"cut\":true,\"path_inferred\":true}\n")
+                                    : std::string_view("],\"cut\":true}\n"));
     line_.KeepLine();
   }
   part_kept_ = false;
+  path_inferred_ = false;
   depth_ = 0;
   open_run_ = OpenRun::kNone;
   line_.ResetLine();
@@ -300,11 +302,14 @@ void JsonOutput::DropRecord() {
 
 bool JsonOutput::EndRecord() {
   if (strings_only_ && !line_.string_seen) {
+    path_inferred_ = false;
     line_.ResetLine();
     return true;
   }
   CloseArgument();
-  line_.AppendText("]}\n");
+  line_.AppendText(path_inferred_ ? std::string_view("],\"path_inferred\":true}\n")
+                                  : std::string_view("]}\n"));
+  path_inferred_ = false;
   part_kept_ = false;
   return line_.KeepLine();
 }

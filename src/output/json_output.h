@@ -179,6 +179,9 @@ class JsonOutput {
   bool EndRecord();
   void DropRecord();
   bool CutRecordShownInPart() const { return cut_record_shown_in_part_; }
+  // The record being told is kept only as a user of a handle bound to a
+  // path that -P asked for: it carries "path_inferred": true.
+  void MarkPathInferred() { path_inferred_ = true; }
   bool Finish() {
     line_.ResetLine();
     return line_.Flush();
@@ -301,6 +304,7 @@ class JsonOutput {
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
+  bool path_inferred_ = false;  // see MarkPathInferred
   // Part of the record's line was kept for output (KeepPart).
   bool part_kept_ = false;
   // The last record dropped was dropped after a part of its line was kept.

@@ -1,0 +1,161 @@
+#include "decode/text_patterns.h"
+
+#include <algorithm>
+
+namespace callsift {
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePattern& pattern) {
+  if (text.empty()) return "--match needs a text to look for";
+  // Each position: its character, or -1 for `?`; and whether a `*` follows.
+  struct Token {
+    int c;
+    bool gap_after;
+  };
+  std::vector<Token> tokens;
+  bool literal = !ignore_case;
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size() &&
+        (text[i + 1] == '*' || text[i + 1] == '?' || text[i + 1] == '\\')) {
+      c = text[++i];
+    } else if (c == '*') {
+      // A star before the first position changes nothing: the match may
+      // start anywhere; nor does one after the last: it may end anywhere.
+      if (!tokens.empty()) tokens.back().gap_after = true;
+      literal = false;
+      continue;
+    } else if (c == '?') {
+      tokens.push_back({-1, false});
+      literal = false;
+      continue;
+    }
+    tokens.push_back({static_cast<unsigned char>(c), false});
+    plain += c;
+  }
+  LinePattern made;
+  made.tokens_ = tokens.size();
+  made.words_ = std::max<size_t>(1, (tokens.size() + kWordBits - 1) / kWordBits);
+  made.masks_.assign(256 * made.words_, 0);
+  made.gaps_.assign(made.words_, 0);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Word bit = Word{1} << (i % kWordBits);
+    const size_t word = i / kWordBits;
+    if (tokens[i].gap_after) made.gaps_[word] |= bit;
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      const bool takes =
+          tokens[i].c < 0 || tokens[i].c == c ||
+          (ignore_case && LowerAscii(ch) == LowerAscii(static_cast<char>(tokens[i].c)));
+      if (takes) made.masks_[static_cast<size_t>(c) * made.words_ + word] |= bit;
+    }
+  }
+  made.state_.assign(made.words_, 0);
+  made.next_.assign(made.words_, 0);
+  made.is_literal_ = literal;
+  made.literal_ = std::move(plain);
+  made.matched_ = made.tokens_ == 0;
+  pattern = std::move(made);
+  return {};
+}
+
+void LinePattern::Reset() {
+  std::fill(state_.begin(), state_.end(), Word{0});
+  matched_ = tokens_ == 0;
+}
+
+void LinePattern::Feed(std::string_view text) {
+  if (matched_) return;
+  const size_t last = tokens_ - 1;
+  const Word accept = Word{1} << (last % kWordBits);
+  if (words_ == 1) {
+    // Bit i set: the first i + 1 positions match, ending at the character
+    // just read (or before it, across a `*` that follows position i).
+    Word state = state_[0];
+    const Word gaps = gaps_[0];
+    for (const char c : text) {
+      state = (((state << 1) | 1) & masks_[static_cast<unsigned char>(c)]) | (state & gaps);
+      if ((state & accept) != 0) {
+        matched_ = true;
+        return;
+      }
+    }
+    state_[0] = state;
+    return;
+  }
+  for (const char c : text) {
+    const Word* mask = &masks_[static_cast<size_t>(static_cast<unsigned char>(c)) * words_];
+    Word carry = 1;
+    for (size_t w = 0; w < words_; ++w) {
+      const Word word = state_[w];
+      next_[w] = (((word << 1) | carry) & mask[w]) | (word & gaps_[w]);
+      carry = word >> (kWordBits - 1);
+    }
+    state_.swap(next_);
+    if ((state_[last / kWordBits] & accept) != 0) {
+      matched_ = true;
+      return;
+    }
+  }
+}
+
+bool LinePattern::MatchesLine(std::string_view line) {
+  Reset();
+  if (is_literal_) {
+    matched_ = line.find(literal_) != std::string_view::npos;
+    return matched_;
+  }
+  Feed(line);
+  return matched_;
+}
+
+std::string_view LastPathComponent(std::string_view path) {
+  const size_t slash = path.rfind('\\');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool GlobMatchesWhole(std::string_view pattern, std::string_view text) {
+  // The classic walk with one point to go back to: the last `*` met, and
+  // where in the text it was last tried up to.
+  size_t p = 0;
+  size_t t = 0;
+  size_t star = std::string_view::npos;
+  size_t star_text = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_text = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == LowerAscii(text[t]))) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++star_text;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string PathPattern::Parse(std::string_view text, PathPattern& pattern) {
+  if (text.empty()) return "--path needs a pattern";
+  pattern.text_.clear();
+  for (const char c : text) pattern.text_ += LowerAscii(c);
+  return {};
+}
+
+bool PathPattern::Matches(std::string_view path) const {
+  if (GlobMatchesWhole(text_, path)) return true;
+  const std::string_view last = LastPathComponent(path);
+  return last.size() != path.size() && GlobMatchesWhole(text_, last);
+}
+
+}  // namespace callsift
