@@ -36,6 +36,9 @@ enum OptionId : int {
   kDecompress,
   kHandles,
   kPointers,
+  kFold,
+  kNoFold,
+  kAnchor,
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -53,6 +56,14 @@ constexpr OptionInfo kOptions[] = {
      "else by order of first use; order, mask or exact"},
     {"pointers", kPointers, "RULE", OptionValue::kRequired,
      "mask (the default), order (of first use) or exact"},
+    {"fold", kFold, nullptr, OptionValue::kNone,
+     "fold blocks of 1 to 8 records repeated in a row into one\n"
+     "with a count (the default, but for --format=json)"},
+    {"no-fold", kNoFold, nullptr, OptionValue::kNone, "show every record of a repeated block"},
+    {"anchor", kAnchor, "HOW", OptionValue::kRequired,
+     "none (the default): the fewest records deleted and\n"
+     "inserted; unique: align first the records whose key\n"
+     "occurs once on each side, then the rest between them"},
     {"calls", kCalls, "LIST", OptionValue::kRequired, "compare only these calls (as callsift -e)"},
     {"ignore", kIgnore, "LIST", OptionValue::kRequired, "leave these calls out on both sides"},
     {"strings", kStrings, nullptr, OptionValue::kNone,
@@ -109,6 +120,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   CompareMode mode = CompareMode::kValues;
   std::optional<ValueRule> handles;
   std::optional<ValueRule> pointers;
+  std::optional<bool> fold;
   for (int id;
        (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
@@ -179,6 +191,19 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
       case kStrings:
         options.strings_only = true;
         break;
+      case kFold:
+      case kNoFold:
+        fold = id == kFold;
+        break;
+      case kAnchor:
+        if (value == "none") {
+          options.align.anchor = Anchor::kNone;
+        } else if (value == "unique") {
+          options.align.anchor = Anchor::kUnique;
+        } else {
+          problem = "unknown --anchor choice '" + std::string(value) + "' (none or unique)";
+        }
+        break;
       case kColor:
         if (optarg == nullptr || value == "auto") {
           options.color = ColorWhen::kAuto;
@@ -239,6 +264,8 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   options.rules =
       CompareRules(mode, handles.value_or(by_mode.handles), pointers.value_or(by_mode.pointers));
   options.calls = compared.Filter();
+  // JSON keeps one operation per record unless folding is asked for.
+  options.align.fold = fold.value_or(options.format != DiffFormat::kJson);
   // Logs compared on no call at all would always agree.
   if (options.calls.ShownCount() == 0) {
     return {DiffOptions(), "-e and --ignore leave no call to compare"};
