@@ -481,6 +481,43 @@ TEST(DiffTest, FoldingTakesTheShortestBlockFirst) {
       << run.out;
 }
 
+// Two files' work swapped: the shortest script pairs the opens as changed
+// paths around the shared reads; anchored on an open, unique on each side,
+// the first file's work is one block moved behind the second's.
+TEST(DiffTest, AnchoringOnUniqueRecordsShowsABlockMoved) {
+  auto work = [](const char* path) {
+    return std::vector<TestRecord>{CreateFile(path), ReadFile(0x10, 0x00400000, 0x100),
+                                   Allocate(0x40), Close(0x10)};
+  };
+  std::vector<TestRecord> old_records = work("T:\\a.dat");
+  std::vector<TestRecord> new_records = work("T:\\b.dat");
+  const std::vector<TestRecord> a = work("T:\\a.dat");
+  const std::vector<TestRecord> b = work("T:\\b.dat");
+  old_records.insert(old_records.end(), b.begin(), b.end());
+  new_records.insert(new_records.end(), a.begin(), a.end());
+  const DiffRun plain = RunDiff(old_records, new_records, {"--handles=mask"});
+  const DiffRun explicit_none = RunDiff(old_records, new_records, {"--handles=mask", "--anchor=none"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.out, explicit_none.out);
+  EXPECT_EQ(plain.out.find("moved"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("[-Buffer=0xD0000F40{\"T:\\a.dat\"}-]"), std::string::npos) << plain.out;
+
+  const DiffRun anchored = RunDiff(old_records, new_records, {"--handles=mask", "--anchor=unique"});
+  EXPECT_EQ(anchored.status, 1);
+  // The first file's work, all four records, goes behind the second's.
+  for (const char* note : {"(moved to NEW record 5)", "(moved to NEW record 8)",
+                           "(moved from OLD record 1)", "(moved from OLD record 4)"}) {
+    EXPECT_NE(anchored.out.find(note), std::string::npos) << note << " in " << anchored.out;
+  }
+  EXPECT_EQ(anchored.out.find("[-"), std::string::npos) << anchored.out;
+
+  const DiffRun bad = RunDiff(old_records, new_records, {"--anchor=patience"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("callsift-diff: unknown --anchor choice 'patience' (none or unique)"),
+            std::string::npos)
+      << bad.err;
+}
+
 // The whole text of one change, so that the form of the output is fixed.
 TEST(DiffTest, OnlyBlocksOfThreeOrMoreCountAsMoved) {
   std::vector<TestRecord> block;

@@ -472,7 +472,10 @@ class Comparison {
       if (!EmitEdits(0, old_used, 0, new_used)) return;
     } else {
       result_.scripted_keys += old_keys.size() + new_keys.size();
-      const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
+      const auto script =
+          choices_.anchor == Anchor::kUnique
+              ? UniqueAnchoredScript(old_keys, new_keys, bounds_.max_cost, SameAt())
+              : ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
       if (!script) {
         // Records this far apart are not searched for a script again: up
         // to the end of the window on either side, every difference is put
