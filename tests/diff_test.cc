@@ -244,24 +244,26 @@ TEST(DiffTest, TableOfSmallPairs) {
        {"--handles=file", "--compare=exact"},
        0,
        {}},
+      // NEW reads the same file twice in a row: folded, that is one read
+      // repeated; unfolded, a read through the wrong handle.
       {"a read through another file's handle, by file",
        two_files,
        wrong_file,
-       {},
+       {"--no-fold"},
        1,
        {"[-FileHandle=0x00000010 as \"T:\\a.dat\"-]",
         "{+FileHandle=0x00000020 as \"T:\\b.dat\"+}"}},
       {"a read through another file's handle, opens not compared",
        two_files,
        wrong_file,
-       {"-e", "NtReadFile"},
+       {"--no-fold", "-e", "NtReadFile"},
        1,
        {"[-FileHandle=0x00000010 as \"T:\\a.dat\"-]",
         "{+FileHandle=0x00000020 as \"T:\\b.dat\"+}"}},
       {"a read through another file's handle, by order",
        two_files,
        wrong_file,
-       {"--handles=order"},
+       {"--no-fold", "--handles=order"},
        1,
        {"[-FileHandle=0x00000010 as h1-]", "{+FileHandle=0x00000020 as h2+}"}},
       {"a read through another file's handle, masked",
@@ -280,7 +282,7 @@ TEST(DiffTest, TableOfSmallPairs) {
       {"a value closed and used again, closes not compared",
        reused,
        kept,
-       {"--handles=order", "-e", "NtReadFile"},
+       {"--no-fold", "--handles=order", "-e", "NtReadFile"},
        1,
        {"[-FileHandle=0x00000010 as h2-]", "{+FileHandle=0x00000010 as h1+}"}},
       {"a value kept open against a fresh one",
@@ -388,6 +390,132 @@ TEST(DiffTest, TableOfSmallPairs) {
       if (found != std::string::npos) at = found + text.size();
     }
   }
+}
+
+// A loop of 37 rounds of a 2-record body against 52 rounds: one difference
+// folded, the 30 records inserted unfolded; JSON folds only with --fold.
+TEST(DiffTest, ALoopRunLongerIsOneRepeatWhenFolded) {
+  auto loop = [](size_t rounds) {
+    std::vector<TestRecord> records = {CreateFile("T:\\a.dat")};
+    for (size_t r = 0; r < rounds; ++r) {
+      records.push_back(ReadFile(0x10, 0x00400000, 0x100));
+      records.push_back(Allocate(0x20));
+    }
+    records.push_back(Close(0x10));
+    return records;
+  };
+  const std::vector<TestRecord> old_records = loop(37);
+  const std::vector<TestRecord> new_records = loop(52);
+  auto lines_marked = [](const std::string& text, char mark) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(std::string("\n") + mark, at)) != std::string::npos; ++at) {
+      ++count;
+    }
+    return count;
+  };
+  const DiffRun folded = RunDiff(old_records, new_records);
+  EXPECT_EQ(folded.status, 1);
+  EXPECT_EQ(lines_marked(folded.out, '~'), 1u) << folded.out;
+  EXPECT_EQ(lines_marked(folded.out, '+') + lines_marked(folded.out, '-'), 0u) << folded.out;
+  EXPECT_NE(folded.out.find("\n~0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x00000010,"),
+            std::string::npos)
+      << folded.out;
+  EXPECT_NE(folded.out.find(");  (block of 2 records repeated 37 -> 52 times)\n"), std::string::npos)
+      << folded.out;
+  // The hunk covers every record of the repetitions on each side.
+  EXPECT_NE(folded.out.find("@@ -1,76 +1,106 @@"), std::string::npos) << folded.out;
+
+  const DiffRun unfolded = RunDiff(old_records, new_records, {"--no-fold"});
+  EXPECT_EQ(unfolded.status, 1);
+  EXPECT_EQ(lines_marked(unfolded.out, '+'), 30u) << unfolded.out;
+  EXPECT_EQ(lines_marked(unfolded.out, '~') + lines_marked(unfolded.out, '-'), 0u);
+
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{"--format=json"}, {"--format=json", "--fold", "--no-fold"}}) {
+    const DiffRun json = RunDiff(old_records, new_records, options);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(lines_marked("\n" + json.out, '{'), 32u) << json.out;  // equal, 30 inserts, equal
+    EXPECT_EQ(json.out.find("\"repeat\""), std::string::npos);
+  }
+  const DiffRun json = RunDiff(old_records, new_records, {"--format=json", "--fold"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(lines_marked("\n" + json.out, '{'), 3u) << json.out;
+  EXPECT_NE(json.out.find("{\"op\":\"repeat\",\"old_index\":1,\"new_index\":1,\"length\":2,"
+                          "\"old_times\":37,\"new_times\":52,\"old_block\":[{"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"op\":\"equal\",\"old_index\":75,\"new_index\":105,\"count\":1}"),
+            std::string::npos)
+      << json.out;
+
+  // --stat counts every record, folded or not.
+  EXPECT_EQ(RunDiff(old_records, new_records, {"--stat"}).out,
+            RunDiff(old_records, new_records, {"--stat", "--no-fold"}).out);
+
+  // As many rounds on both sides: the logs agree, folded or not.
+  for (const char* option : {"--fold", "--no-fold"}) {
+    const DiffRun same = RunDiff(old_records, old_records, {option});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+  }
+  // A loop on one side only is one element deleted (the handle masked, so
+  // that the close is the same without the reads that bound it).
+  std::vector<TestRecord> without = {old_records.front(), old_records.back()};
+  const DiffRun gone = RunDiff(old_records, without, {"-U", "0", "--handles=mask"});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(lines_marked(gone.out, '-'), 1u) << gone.out;
+  EXPECT_NE(gone.out.find("(block of 2 records repeated 37 times)"), std::string::npos) << gone.out;
+}
+
+// Greedy from the start, the shortest block that repeats: ABABAA folds as
+// (AB)x2 (A)x2, and a change of the last count shows that.
+TEST(DiffTest, FoldingTakesTheShortestBlockFirst) {
+  const TestRecord a = Allocate(0x10);
+  const TestRecord b = Allocate(0x20);
+  const DiffRun run = RunDiff({a, b, a, b, a, a}, {a, b, a, b, a, a, a}, {"--format=json", "--fold"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("{\"op\":\"equal\",\"old_index\":0,\"new_index\":0,\"count\":4}\n"
+                         "{\"op\":\"repeat\",\"old_index\":4,\"new_index\":4,\"length\":1,"
+                         "\"old_times\":2,\"new_times\":3,"),
+            std::string::npos)
+      << run.out;
+}
+
+// Two files' work swapped: the shortest script pairs the opens as changed
+// paths around the shared reads; anchored on an open, unique on each side,
+// the first file's work is one block moved behind the second's.
+TEST(DiffTest, AnchoringOnUniqueRecordsShowsABlockMoved) {
+  auto work = [](const char* path) {
+    return std::vector<TestRecord>{CreateFile(path), ReadFile(0x10, 0x00400000, 0x100),
+                                   Allocate(0x40), Close(0x10)};
+  };
+  std::vector<TestRecord> old_records = work("T:\\a.dat");
+  std::vector<TestRecord> new_records = work("T:\\b.dat");
+  const std::vector<TestRecord> a = work("T:\\a.dat");
+  const std::vector<TestRecord> b = work("T:\\b.dat");
+  old_records.insert(old_records.end(), b.begin(), b.end());
+  new_records.insert(new_records.end(), a.begin(), a.end());
+  const DiffRun plain = RunDiff(old_records, new_records, {"--handles=mask"});
+  const DiffRun explicit_none = RunDiff(old_records, new_records, {"--handles=mask", "--anchor=none"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.out, explicit_none.out);
+  EXPECT_EQ(plain.out.find("moved"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("[-Buffer=0xD0000F40{\"T:\\a.dat\"}-]"), std::string::npos) << plain.out;
+
+  const DiffRun anchored = RunDiff(old_records, new_records, {"--handles=mask", "--anchor=unique"});
+  EXPECT_EQ(anchored.status, 1);
+  // The first file's work, all four records, goes behind the second's.
+  for (const char* note : {"(moved to NEW record 5)", "(moved to NEW record 8)",
+                           "(moved from OLD record 1)", "(moved from OLD record 4)"}) {
+    EXPECT_NE(anchored.out.find(note), std::string::npos) << note << " in " << anchored.out;
+  }
+  EXPECT_EQ(anchored.out.find("[-"), std::string::npos) << anchored.out;
+
+  const DiffRun bad = RunDiff(old_records, new_records, {"--anchor=patience"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("callsift-diff: unknown --anchor choice 'patience' (none or unique)"),
+            std::string::npos)
+      << bad.err;
 }
 
 // The whole text of one change, so that the form of the output is fixed.

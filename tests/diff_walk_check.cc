@@ -20,6 +20,7 @@ bool WalkCheck::Take(DiffOp& op) {
     return false;
   }
   window_cut_ |= op.after_window_cut;
+  if (op.kind == OpKind::kRepeat) return TakeRepeat(op, where);
   const bool takes_old = op.kind != OpKind::kInsert;
   const bool takes_new = op.kind != OpKind::kDelete;
   if (takes_old != (op.old_record != nullptr) || takes_new != (op.new_record != nullptr)) {
@@ -67,11 +68,60 @@ bool WalkCheck::Take(DiffOp& op) {
       kept_.push_back(new_keys_[new_at_]);
       break;
     case OpKind::kRepeat:
-      Fail("a repeat, which this walk does not follow" + where);
       break;
   }
   if (takes_old) ++old_at_;
   if (takes_new) ++new_at_;
+  return problem_.empty();
+}
+
+// A block repeated: each side's repetitions, record for record, must be the
+// keys of that side's log there; a block on both sides is the same block.
+bool WalkCheck::TakeRepeat(const DiffOp& op, const std::string& where) {
+  const size_t length = op.repeat_length;
+  if (length < 1 || length > kMaxFoldBlock ||
+      op.old_block.size() != (op.old_times > 0 ? length : 0) ||
+      op.new_block.size() != (op.new_times > 0 ? length : 0) ||
+      (op.old_times == 0 && op.new_times == 0) || (op.old_times == op.new_times) ||
+      (op.old_record != (op.old_block.empty() ? nullptr : op.old_block[0])) ||
+      (op.new_record != (op.new_block.empty() ? nullptr : op.new_block[0]))) {
+    Fail("a malformed repeat" + where);
+    return false;
+  }
+  if (op.old_times > 0 && op.new_times > 0) {
+    for (size_t k = 0; k < length; ++k) {
+      if (!SameKey(*op.old_block[k], *op.new_block[k], mode_)) Fail("repeated blocks differ" + where);
+    }
+  }
+  auto covers = [&](const std::vector<DiffRecord*>& block, uint64_t times,
+                    const std::vector<uint64_t>& keys, uint64_t at, const char* side) {
+    if (at + length * times > keys.size()) {
+      Fail(std::string("a repeat past the end of ") + side + where);
+      return false;
+    }
+    for (uint64_t t = 0; t < times; ++t) {
+      for (size_t k = 0; k < length; ++k) {
+        if (KeyHash(*block[k], mode_) != keys[at + t * length + k]) {
+          Fail(std::string(side) + " repetition out of order" + where);
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  if (!covers(op.old_block, op.old_times, old_keys_, old_at_, "OLD") ||
+      !covers(op.new_block, op.new_times, new_keys_, new_at_, "NEW")) {
+    return false;
+  }
+  for (uint64_t r = 0; r < length * op.new_times; ++r) kept_.push_back(new_keys_[new_at_ + r]);
+  if (op.old_times > op.new_times) {
+    deleted_ += length * (op.old_times - op.new_times);
+  } else {
+    inserted_ += length * (op.new_times - op.old_times);
+  }
+  ++repeats_;
+  old_at_ += length * op.old_times;
+  new_at_ += length * op.new_times;
   return problem_.empty();
 }
 

@@ -45,8 +45,12 @@ class WalkCheck : public DiffWriter {
   uint64_t moved_deleted() const { return moved_deleted_; }
   uint64_t moved_inserted() const { return moved_inserted_; }
   bool window_cut() const { return window_cut_; }
+  // Repeat operations met. A repeat counts the records its counts differ
+  // by as deleted or inserted (all of them for a block on one side only).
+  uint64_t repeats() const { return repeats_; }
 
  private:
+  bool TakeRepeat(const DiffOp& op, const std::string& where);
   void Fail(const std::string& text) {
     if (problem_.empty()) problem_ = text;
   }
@@ -61,6 +65,7 @@ class WalkCheck : public DiffWriter {
   uint64_t moved_deleted_ = 0;
   uint64_t moved_inserted_ = 0;
   uint64_t inserted_ = 0;
+  uint64_t repeats_ = 0;
   bool window_cut_ = false;
   bool old_failed_ = false;
   bool new_failed_ = false;

@@ -14,18 +14,17 @@ HandleState StateOfMapped(uint32_t mapped, uint32_t unbound_mark) {
 }  // namespace
 
 std::optional<HandleState> HandleTable::StateOf(uint32_t value) const {
-  const auto found = values_.find(value);
-  if (found == values_.end()) return std::nullopt;
-  return StateOfMapped(found->second, kUnboundMark);
+  const uint32_t* found = values_.Find(value);
+  if (found == nullptr) return std::nullopt;
+  return StateOfMapped(*found, kUnboundMark);
 }
 
 std::optional<uint32_t> HandleTable::PathOf(uint32_t value) const {
-  const auto found = values_.find(value);
-  if (found == values_.end() || found->second == kUnboundMark ||
-      found->second == PathBook::kNotKept) {
+  const uint32_t* found = values_.Find(value);
+  if (found == nullptr || *found == kUnboundMark || *found == PathBook::kNotKept) {
     return std::nullopt;
   }
-  return found->second;
+  return *found;
 }
 
 HandleEvent HandleTable::Note(uint32_t ordinal, std::span<const uint8_t> args,
@@ -56,20 +55,20 @@ HandleEvent HandleTable::Use(const FileCallFacts& facts, uint32_t value) {
   HandleEvent event;
   event.role = facts.role;
   event.handle = value;
-  const auto found = values_.find(value);
+  const uint32_t* found = values_.Find(value);
   if (facts.role == FileCallRole::kClose) {
     // NtClose of a value the table does not know closes something else.
-    if (found == values_.end()) return {};
+    if (found == nullptr) return {};
     event.kind = HandleEvent::Kind::kClosed;
-    event.state = StateOfMapped(found->second, kUnboundMark);
-    if (event.state == HandleState::kBound) event.path = found->second;
-    values_.erase(found);
+    event.state = StateOfMapped(*found, kUnboundMark);
+    if (event.state == HandleState::kBound) event.path = *found;
+    values_.Erase(value);
     return event;
   }
   event.kind = HandleEvent::Kind::kUsed;
-  if (found != values_.end()) {
-    event.state = StateOfMapped(found->second, kUnboundMark);
-    if (event.state == HandleState::kBound) event.path = found->second;
+  if (found != nullptr) {
+    event.state = StateOfMapped(*found, kUnboundMark);
+    if (event.state == HandleState::kBound) event.path = *found;
     return event;
   }
   event.new_value = true;
@@ -79,10 +78,10 @@ HandleEvent HandleTable::Use(const FileCallFacts& facts, uint32_t value) {
     return event;
   }
   if (pending_ == kNoPending) {
-    values_.emplace(value, kUnboundMark);
+    values_.Set(value, kUnboundMark);
     return event;
   }
-  values_.emplace(value, pending_);
+  values_.Set(value, pending_);
   event.state = pending_ == PathBook::kNotKept ? HandleState::kBoundUnkept : HandleState::kBound;
   if (event.state == HandleState::kBound) event.path = pending_;
   event.bound_now = true;

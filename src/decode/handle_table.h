@@ -23,9 +23,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 
 #include "decode/file_calls.h"
+#include "decode/flat_u32_map.h"
 #include "decode/path_book.h"
 
 namespace callsift {
@@ -104,7 +104,7 @@ class HandleTable {
 
   HandleTableLimits limits_;
   PathBook paths_;
-  std::unordered_map<uint32_t, uint32_t> values_;
+  FlatU32Map values_;
   uint32_t pending_ = kNoPending;
   bool saturated_ = false;
 };

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace callsift {
@@ -43,6 +42,9 @@ class PathBook {
 
   // The path of an id that Intern gave.
   std::string_view Path(uint32_t id) const { return paths_[id]; }
+  // A 64-bit hash of that path's bytes, the same for the same bytes in any
+  // book: a caller that compares paths of two books compares these first.
+  uint64_t PathHash(uint32_t id) const { return hashes_[id]; }
   uint32_t size() const { return static_cast<uint32_t>(paths_.size()); }
   // Namings of paths that could not be kept (each naming counts).
   uint64_t refused() const { return refused_; }
@@ -60,7 +62,16 @@ class PathBook {
   char* chunk_at_ = nullptr;
   size_t text_bytes_ = 0;
   std::vector<std::string_view> paths_;
-  std::unordered_map<std::string_view, uint32_t> ids_;
+  std::vector<uint64_t> hashes_;  // of each path
+  // The index: ids by hash, in a flat table at most half full, probed in
+  // turn from a path's home slot. A slot holds the hash's high half above
+  // the id, so that a probe reads the path only when they agree; an empty
+  // slot holds kEmptySlot.
+  static constexpr uint64_t kEmptySlot = UINT64_MAX;
+  std::vector<uint64_t> slots_;
+  // The slot that holds `path` (of hash `hash`), or the empty one where it
+  // would go.
+  size_t SlotOf(std::string_view path, uint64_t hash) const;
   uint64_t refused_ = 0;
 };
 

@@ -40,6 +40,9 @@ enum OptionId : int {
   kMatch,
   kIgnoreCase,
   kPath = 'P',
+  kFold,
+  kNoFold,
+  kAnchor,
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -57,6 +60,14 @@ constexpr OptionInfo kOptions[] = {
      "else by order of first use; order, mask or exact"},
     {"pointers", kPointers, "RULE", OptionValue::kRequired,
      "mask (the default), order (of first use) or exact"},
+    {"fold", kFold, nullptr, OptionValue::kNone,
+     "fold blocks of 1 to 8 records repeated in a row into one\n"
+     "with a count (the default, but for --format=json)"},
+    {"no-fold", kNoFold, nullptr, OptionValue::kNone, "show every record of a repeated block"},
+    {"anchor", kAnchor, "HOW", OptionValue::kRequired,
+     "none (the default): the fewest records deleted and\n"
+     "inserted; unique: align first the records whose key\n"
+     "occurs once on each side, then the rest between them"},
     {"calls", kCalls, "LIST", OptionValue::kRequired, "compare only these calls (as callsift -e)"},
     {"ignore", kIgnore, "LIST", OptionValue::kRequired, "leave these calls out on both sides"},
     {"strings", kStrings, nullptr, OptionValue::kNone,
@@ -119,6 +130,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   std::optional<ValueRule> pointers;
   std::vector<std::string> match_texts;  // read once --ignore-case is known
   bool ignore_case = false;
+  std::optional<bool> fold;
   for (int id;
        (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
@@ -202,6 +214,19 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
       case kStrings:
         options.strings_only = true;
         break;
+      case kFold:
+      case kNoFold:
+        fold = id == kFold;
+        break;
+      case kAnchor:
+        if (value == "none") {
+          options.align.anchor = Anchor::kNone;
+        } else if (value == "unique") {
+          options.align.anchor = Anchor::kUnique;
+        } else {
+          problem = "unknown --anchor choice '" + std::string(value) + "' (none or unique)";
+        }
+        break;
       case kColor:
         if (optarg == nullptr || value == "auto") {
           options.color = ColorWhen::kAuto;
@@ -264,6 +289,8 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
     if (!problem.empty()) return {DiffOptions(), problem};
     options.match.Add(std::move(pattern));
   }
+  // JSON keeps one operation per record unless folding is asked for.
+  options.align.fold = fold.value_or(options.format != DiffFormat::kJson);
   // Logs compared on no call at all would always agree.
   if (options.calls.ShownCount() == 0) {
     return {DiffOptions(), "-e and --ignore leave no call to compare"};

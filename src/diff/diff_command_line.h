@@ -8,6 +8,7 @@
 
 #include "decode/call_filter.h"
 #include "decode/text_patterns.h"
+#include "diff/log_comparison.h"
 #include "diff/record_key.h"
 
 namespace callsift::diff {
@@ -38,6 +39,9 @@ struct DiffOptions {
   ColorWhen color = ColorWhen::kAuto;
   bool progress = true;
   bool decompress = true;  // gzip and zstd logs are read decompressed
+  // Folding of repeated blocks (on for text, off for JSON unless --fold;
+  // --no-fold turns it off) and the anchoring of the alignment.
+  AlignChoices align{true, Anchor::kNone};
 };
 
 struct DiffCommandLine {

@@ -113,6 +113,92 @@ std::optional<std::vector<Edit>> ShortestEditScript(std::span<const uint64_t> ol
   return script;
 }
 
+namespace {
+
+// The keys that occur once in `keys`, with their places, by key.
+std::vector<std::pair<uint64_t, size_t>> UniqueKeys(std::span<const uint64_t> keys) {
+  std::vector<std::pair<uint64_t, size_t>> sorted;
+  sorted.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) sorted.emplace_back(keys[i], i);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::pair<uint64_t, size_t>> unique;
+  for (size_t i = 0; i < sorted.size();) {
+    size_t end = i + 1;
+    while (end < sorted.size() && sorted[end].first == sorted[i].first) ++end;
+    if (end == i + 1) unique.push_back(sorted[i]);
+    i = end;
+  }
+  return unique;
+}
+
+}  // namespace
+
+std::optional<std::vector<Edit>> UniqueAnchoredScript(std::span<const uint64_t> old_keys,
+                                                      std::span<const uint64_t> new_keys,
+                                                      size_t max_cost, const KeysMatch& same) {
+  const Matcher match(old_keys, new_keys, same);
+  // The pairs of places of keys unique on both sides, in OLD's order.
+  const auto old_unique = UniqueKeys(old_keys);
+  const auto new_unique = UniqueKeys(new_keys);
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t a = 0, b = 0; a < old_unique.size() && b < new_unique.size();) {
+    if (old_unique[a].first < new_unique[b].first) {
+      ++a;
+    } else if (new_unique[b].first < old_unique[a].first) {
+      ++b;
+    } else {
+      if (match(old_unique[a].second, new_unique[b].second)) {
+        pairs.emplace_back(old_unique[a].second, new_unique[b].second);
+      }
+      ++a;
+      ++b;
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  // The longest run of pairs whose NEW places rise too, by patience: the
+  // smallest last NEW place of a run of each length, and each pair's
+  // predecessor.
+  std::vector<size_t> tails;  // indices into pairs
+  std::vector<size_t> before(pairs.size(), SIZE_MAX);
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[p].second,
+                                     [&](size_t t, size_t j) { return pairs[t].second < j; });
+    if (at != tails.begin()) before[p] = *(at - 1);
+    if (at == tails.end()) {
+      tails.push_back(p);
+    } else {
+      *at = p;
+    }
+  }
+  std::vector<std::pair<size_t, size_t>> anchors;
+  for (size_t p = tails.empty() ? SIZE_MAX : tails.back(); p != SIZE_MAX; p = before[p]) {
+    anchors.push_back(pairs[p]);
+  }
+  std::reverse(anchors.begin(), anchors.end());
+  anchors.emplace_back(old_keys.size(), new_keys.size());  // the end, as a last stop
+
+  std::vector<Edit> script;
+  size_t i = 0;
+  size_t j = 0;
+  for (const auto& [anchor_i, anchor_j] : anchors) {
+    const auto stretch = ShortestEditScript(
+        old_keys.subspan(i, anchor_i - i), new_keys.subspan(j, anchor_j - j), max_cost,
+        [&](size_t a, size_t b) { return same(i + a, j + b); });
+    if (!stretch) return std::nullopt;
+    for (const Edit& edit : *stretch) {
+      script.push_back({edit.kind, static_cast<uint32_t>(edit.old_index + i),
+                        static_cast<uint32_t>(edit.new_index + j)});
+    }
+    if (anchor_i < old_keys.size()) {
+      script.push_back({EditKind::kEqual, static_cast<uint32_t>(anchor_i),
+                        static_cast<uint32_t>(anchor_j)});
+    }
+    i = anchor_i + 1;
+    j = anchor_j + 1;
+  }
+  return script;
+}
+
 std::optional<StepPoint> FindNextMatchingRun(std::span<const uint64_t> old_keys,
                                              std::span<const uint64_t> new_keys, size_t run,
                                              const KeysMatch& same) {

@@ -39,6 +39,15 @@ std::optional<std::vector<Edit>> ShortestEditScript(std::span<const uint64_t> ol
                                                     std::span<const uint64_t> new_keys,
                                                     size_t max_cost, const KeysMatch& same);
 
+// A script aligned first on the keys that occur exactly once in each
+// sequence, as many of them as keep their order on both sides (the longest
+// increasing run of their places), and between those by
+// ShortestEditScript. Empty when a stretch between them takes more than
+// `max_cost` edits. Memory grows with the sequences.
+std::optional<std::vector<Edit>> UniqueAnchoredScript(std::span<const uint64_t> old_keys,
+                                                      std::span<const uint64_t> new_keys,
+                                                      size_t max_cost, const KeysMatch& same);
+
 // The first place, by the fewest keys passed on both sides together, where a
 // run of `run` matching keys starts on both sides; a run may be cut short by
 // the end of both sequences at once. Empty when there is none. The work

@@ -43,6 +43,25 @@ bool JsonWriter::Take(DiffOp& op) {
   }
   EndEqualRun();
   edits_seen_ = true;
+  if (op.kind == OpKind::kRepeat) {
+    buffer_ += "{\"op\":\"repeat\",\"old_index\":" + std::to_string(op.old_index) +
+               ",\"new_index\":" + std::to_string(op.new_index);
+    if (op.after_window_cut) buffer_ += ",\"window_cut\":true";
+    buffer_ += ",\"length\":" + std::to_string(op.repeat_length) +
+               ",\"old_times\":" + std::to_string(op.old_times) +
+               ",\"new_times\":" + std::to_string(op.new_times);
+    for (const auto& [field, block] : {std::pair{",\"old_block\":[", &op.old_block},
+                                       std::pair{",\"new_block\":[", &op.new_block}}) {
+      buffer_ += field;
+      for (size_t k = 0; k < block->size(); ++k) {
+        if (k > 0) buffer_ += ',';
+        buffer_ += printer_.Json(*(*block)[k]);
+      }
+      buffer_ += ']';
+    }
+    buffer_ += "}\n";
+    return buffer_.size() < (size_t{1} << 20) || Flush();
+  }
   const char* name = op.kind == OpKind::kDelete   ? "delete"
                      : op.kind == OpKind::kInsert ? "insert"
                                                   : "change";

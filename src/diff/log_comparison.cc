@@ -22,31 +22,47 @@ namespace {
 // the same call.
 constexpr size_t kPartnerReach = 64;
 
-// The records of one side's window, front to back, with their key hashes
+// The elements of one side's window, front to back, with their key hashes
 // side by side for the alignment: vectors whose front is passed over rather
-// than erased, so that a window that streams one record at a time reuses
-// its memory instead of allocating.
+// than erased, so that a window that streams one element at a time reuses
+// its memory instead of allocating. An element is a record, or a block of
+// records repeated in a row (see Fold).
+struct Fold {
+  uint64_t index = 0;  // the compared index of the element's first record
+  uint64_t times = 1;  // repetitions of the block
+  // Bytes from one repetition to the next in the log, when times > 1.
+  uint64_t stride = 0;
+  std::vector<DiffRecord> rest;  // the block's records after its first
+  size_t length() const { return rest.size() + 1; }
+  bool folded() const { return times > 1 || !rest.empty(); }
+};
+
 class HeldRecords {
  public:
   bool empty() const { return first_ == records_.size(); }
   size_t size() const { return records_.size() - first_; }
   DiffRecord& operator[](size_t i) { return records_[first_ + i]; }
   const DiffRecord& operator[](size_t i) const { return records_[first_ + i]; }
+  Fold& fold(size_t i) { return folds_[first_ + i]; }
+  const Fold& fold(size_t i) const { return folds_[first_ + i]; }
   DiffRecord& front() { return records_[first_]; }
   std::span<const uint64_t> keys() const { return {keys_.data() + first_, size()}; }
-  void push_back(DiffRecord&& record, uint64_t key) {
+  void push_back(DiffRecord&& record, uint64_t key, Fold&& fold) {
     records_.push_back(std::move(record));
     keys_.push_back(key);
+    folds_.push_back(std::move(fold));
   }
   void pop_front() {
     ++first_;
     if (first_ == records_.size()) {
       records_.clear();
       keys_.clear();
+      folds_.clear();
       first_ = 0;
     } else if (first_ >= kCompactAfter && 2 * first_ >= records_.size()) {
       records_.erase(records_.begin(), records_.begin() + static_cast<ptrdiff_t>(first_));
       keys_.erase(keys_.begin(), keys_.begin() + static_cast<ptrdiff_t>(first_));
+      folds_.erase(folds_.begin(), folds_.begin() + static_cast<ptrdiff_t>(first_));
       first_ = 0;
     }
   }
@@ -55,23 +71,81 @@ class HeldRecords {
   static constexpr size_t kCompactAfter = 1024;
   std::vector<DiffRecord> records_;
   std::vector<uint64_t> keys_;
+  std::vector<Fold> folds_;
   size_t first_ = 0;
 };
 
+// The key of a block of records repeated: a block of one has its record's
+// key, so that a record and a run of the same record align.
+uint64_t BlockKey(std::span<const uint64_t> keys) {
+  if (keys.size() == 1) return keys[0];
+  uint64_t h = 0xB10C0000 ^ keys.size();
+  for (const uint64_t key : keys) {
+    h = (h ^ key) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
+
 class Side {
  public:
-  Side(RecordSource& source, const CompareRules& rules) : source_(source), mode_(rules) {}
+  Side(RecordSource& source, const CompareRules& rules, bool fold)
+      : source_(source), mode_(rules), fold_(fold) {}
 
+  // Adds the next element to the window: with folding, the shortest block
+  // of 1 to kMaxFoldBlock records that repeats where the log stands, with
+  // all its repetitions in a row, or else one record.
   bool Pull() {
-    DiffRecord record;
-    if (!spare_.empty()) {
-      record = std::move(spare_.back());
-      spare_.pop_back();
+    FillAhead(fold_ ? 2 * kMaxFoldBlock : 1);
+    if (ahead_count_ == 0) return false;
+    size_t length = 0;
+    if (fold_) {
+      for (size_t l = 1; l <= kMaxFoldBlock && 2 * l <= ahead_count_; ++l) {
+        if (RepeatsAt(l, l)) {
+          length = l;
+          break;
+        }
+      }
     }
-    if (!source_.Next(record)) return false;
-    const uint64_t key = KeyHash(record, mode_);
-    bytes_ += record.footprint;
-    records_.push_back(std::move(record), key);
+    Fold fold;
+    fold.index = next_index_;
+    if (length == 0) {
+      DiffRecord record = TakeAhead();
+      const uint64_t key = taken_key_;
+      bytes_ += record.footprint;
+      ++next_index_;
+      records_.push_back(std::move(record), key, std::move(fold));
+      return true;
+    }
+    // The block's first repetition is kept; the others are passed over as
+    // long as they repeat it, record for record, a stride apart in the log.
+    fold.stride = Ahead(length).offset - Ahead(0).offset;
+    block_keys_.clear();
+    for (size_t k = 0; k < length; ++k) block_keys_.push_back(AheadKey(k));
+    DiffRecord first = TakeAhead();
+    bytes_ += first.footprint;
+    for (size_t k = 1; k < length; ++k) {
+      fold.rest.push_back(TakeAhead());
+      bytes_ += fold.rest.back().footprint;
+    }
+    fold.times = 1;
+    const uint64_t first_offset = first.offset;
+    for (;;) {
+      FillAhead(length);
+      if (ahead_count_ < length) break;
+      bool same = Ahead(0).offset == first_offset + fold.times * fold.stride;
+      for (size_t k = 0; k < length && same; ++k) {
+        same = AheadKey(k) == block_keys_[k] &&
+               SameKey(Ahead(k), k == 0 ? first : fold.rest[k - 1], mode_);
+      }
+      if (!same) break;
+      for (size_t k = 0; k < length; ++k) PassAhead();
+      ++fold.times;
+    }
+    next_index_ += length * fold.times;
+    records_.push_back(std::move(first), BlockKey(block_keys_), std::move(fold));
     return true;
   }
   bool EnsureFront() { return !records_.empty() || Pull(); }
@@ -81,52 +155,110 @@ class Side {
   }
   void Drop(size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      bytes_ -= records_.front().footprint;
-      // Kept for another record, unless it grew large.
-      if (spare_.size() < kSpareRecords && records_.front().footprint < kSpareFootprint) {
-        spare_.push_back(std::move(records_.front()));
-      }
+      Spare(records_.front());
+      for (DiffRecord& record : records_.fold(0).rest) Spare(record);
       records_.pop_front();
     }
-    base_ += count;
   }
-  // The offset of the window's record i, or of the log's end behind it.
+  // The compared index of the window's element i, or of what follows it.
+  uint64_t IndexAt(size_t i) const { return i < records_.size() ? records_.fold(i).index : next_index_; }
+  // The offset of the window's element i, or of the log's end behind it.
   uint64_t OffsetAt(size_t i) const {
-    return i < records_.size() ? records_[i].offset : EndOffset(source_);
+    if (i < records_.size()) return records_[i].offset;
+    return ahead_count_ > 0 ? Ahead(0).offset : EndOffset(source_);
   }
-  bool EndAt(size_t i) const { return i >= records_.size() && source_.ended(); }
+  bool EndAt(size_t i) const { return i >= records_.size() && ahead_count_ == 0 && source_.ended(); }
   // The log's reading failed, or it is no call log.
   bool failed() const { return source_.Failed(); }
   // More records may follow the window.
-  bool open() const { return !source_.ended(); }
+  bool open() const { return ahead_count_ > 0 || !source_.ended(); }
 
   HeldRecords& records() { return records_; }
-  uint64_t base() const { return base_; }
 
  private:
+  static constexpr size_t kAhead = 2 * kMaxFoldBlock;
+
+  const DiffRecord& Ahead(size_t k) const { return ahead_[(ahead_start_ + k) % kAhead]; }
+  uint64_t AheadKey(size_t k) const { return ahead_keys_[(ahead_start_ + k) % kAhead]; }
+  // Whether the `length` records from `from` on repeat the `length` before them.
+  bool RepeatsAt(size_t length, size_t from) const {
+    for (size_t k = 0; k < length; ++k) {
+      if (AheadKey(from - length + k) != AheadKey(from + k) ||
+          !SameKey(Ahead(from - length + k), Ahead(from + k), mode_)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void FillAhead(size_t wanted) {
+    while (ahead_count_ < wanted) {
+      DiffRecord& slot = ahead_[(ahead_start_ + ahead_count_) % kAhead];
+      if (!source_.Next(slot)) return;
+      ahead_keys_[(ahead_start_ + ahead_count_) % kAhead] = KeyHash(slot, mode_);
+      ++ahead_count_;
+    }
+  }
+  // The record ahead, out of the look-ahead; its slot takes a spare record.
+  DiffRecord TakeAhead() {
+    DiffRecord record;
+    if (!spare_.empty()) {
+      record = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    std::swap(record, ahead_[ahead_start_]);
+    taken_key_ = ahead_keys_[ahead_start_];
+    PassAhead();
+    return record;
+  }
+  void PassAhead() {
+    ahead_start_ = (ahead_start_ + 1) % kAhead;
+    --ahead_count_;
+  }
+  void Spare(DiffRecord& record) {
+    bytes_ -= record.footprint;
+    // Kept for another record, unless it grew large.
+    if (spare_.size() < kSpareRecords && record.footprint < kSpareFootprint) {
+      spare_.push_back(std::move(record));
+    }
+  }
+
   RecordSource& source_;
   CompareRules mode_;
+  bool fold_;
   static constexpr size_t kSpareRecords = 64;
   static constexpr size_t kSpareFootprint = 4096;
 
   HeldRecords records_;
   std::vector<DiffRecord> spare_;  // records to fill again, with their memory
+  // The records read past the window, for folding: a ring.
+  DiffRecord ahead_[kAhead];
+  uint64_t ahead_keys_[kAhead] = {};
+  size_t ahead_start_ = 0;
+  size_t ahead_count_ = 0;
+  uint64_t taken_key_ = 0;
+  std::vector<uint64_t> block_keys_;
   size_t bytes_ = 0;
-  uint64_t base_ = 0;  // the compared index of records_[0]
+  uint64_t next_index_ = 0;  // the compared index after the window's last record
 };
 
 class Comparison {
  public:
   Comparison(RecordSource& old_log, RecordSource& new_log, const CompareRules& mode,
-             DiffWriter& out, const AlignBounds& bounds)
-      : old_(old_log, mode), new_(new_log, mode), mode_(mode), out_(out), bounds_(bounds) {}
+             DiffWriter& out, const AlignBounds& bounds, const AlignChoices& choices)
+      : old_(old_log, mode, choices.fold),
+        new_(new_log, mode, choices.fold),
+        mode_(mode),
+        out_(out),
+        bounds_(bounds),
+        choices_(choices) {}
 
   ComparisonResult Run() {
     while (!result_.stopped) {
       bool has_old = old_.EnsureFront();
       bool has_new = new_.EnsureFront();
-      while (has_old && has_new && Same(0, 0)) {
-        if (!Emit(OpKind::kEqual, 0, 0)) return result_;
+      while (has_old && has_new && SameElement(0, 0) &&
+             old_.records().fold(0).times == new_.records().fold(0).times) {
+        if (!EmitPair(0, 0)) return result_;
         old_.Drop(1);
         new_.Drop(1);
         has_old = old_.EnsureFront();
@@ -135,7 +267,7 @@ class Comparison {
       if (!has_old && !has_new) break;
       old_.Fill(bounds_);
       new_.Fill(bounds_);
-      if (old_.base() < cut_reach_old_ && new_.base() < cut_reach_new_) {
+      if (old_.IndexAt(0) < cut_reach_old_ && new_.IndexAt(0) < cut_reach_new_) {
         PutBackInStep();
       } else {
         AlignWindow();
@@ -150,39 +282,121 @@ class Comparison {
            SameKey(old_.records()[i], new_.records()[j], mode_);
   }
 
-  bool Emit(OpKind kind, size_t i, size_t j) {
-    // Behind the end of a log that failed, nothing is known of what it
-    // held: the other log's records there are neither inserted nor
-    // deleted, and the comparison ends.
-    if ((kind == OpKind::kInsert && old_.EndAt(i) && old_.failed()) ||
-        (kind == OpKind::kDelete && new_.EndAt(j) && new_.failed())) {
+  // The same key for the whole elements: a record, or a block repeated.
+  bool SameElement(size_t i, size_t j) {
+    if (!Same(i, j)) return false;
+    const Fold& a = old_.records().fold(i);
+    const Fold& b = new_.records().fold(j);
+    if (a.rest.size() != b.rest.size()) return false;
+    for (size_t k = 0; k < a.rest.size(); ++k) {
+      if (!SameKey(a.rest[k], b.rest[k], mode_)) return false;
+    }
+    return true;
+  }
+
+  // Behind the end of a log that failed, nothing is known of what it held:
+  // the other log's records there are neither inserted nor deleted, and
+  // the comparison ends.
+  bool PastFailedEnd(bool inserts, bool deletes, size_t i, size_t j) {
+    if ((inserts && old_.EndAt(i) && old_.failed()) || (deletes && new_.EndAt(j) && new_.failed())) {
       result_.ended_at_failure = true;
       result_.stopped = true;
-      return false;
+      return true;
     }
-    DiffOp op;
-    op.kind = kind;
-    op.old_index = old_.base() + i;
-    op.new_index = new_.base() + j;
+    return false;
+  }
+
+  void Place(DiffOp& op, size_t i, size_t j) {
+    op.old_index = old_.IndexAt(i);
+    op.new_index = new_.IndexAt(j);
     op.old_offset = old_.OffsetAt(i);
     op.new_offset = new_.OffsetAt(j);
     op.old_at_end = old_.EndAt(i);
     op.new_at_end = new_.EndAt(j);
+  }
+
+  bool Hand(DiffOp& op) {
+    op.after_window_cut = cut_pending_;
+    cut_pending_ = false;
+    if (!out_.Take(op)) result_.stopped = true;
+    return !result_.stopped;
+  }
+
+  // Elements of the same key at old i and new j: equal records, or a block
+  // repeated as many times on each side, or a repeat whose counts differ.
+  bool EmitPair(size_t i, size_t j) {
+    const Fold& a = old_.records().fold(i);
+    const Fold& b = new_.records().fold(j);
+    if (a.times != b.times) return EmitRepeat(i, j, true, true);
+    if (!a.folded()) return Emit(OpKind::kEqual, i, j);
+    // Each record of each repetition, equal, from a copy of the block's
+    // record: a writer may take the contents of the records it is handed.
+    for (uint64_t t = 0; t < a.times; ++t) {
+      for (size_t k = 0; k < a.length(); ++k) {
+        const DiffRecord& old_record = k == 0 ? old_.records()[i] : a.rest[k - 1];
+        const DiffRecord& new_record = k == 0 ? new_.records()[j] : b.rest[k - 1];
+        old_copy_ = old_record;
+        new_copy_ = new_record;
+        old_copy_.offset += t * a.stride;
+        new_copy_.offset += t * b.stride;
+        DiffOp op;
+        op.kind = OpKind::kEqual;
+        op.old_index = a.index + t * a.length() + k;
+        op.new_index = b.index + t * b.length() + k;
+        op.old_offset = old_copy_.offset;
+        op.new_offset = new_copy_.offset;
+        op.old_record = &old_copy_;
+        op.new_record = &new_copy_;
+        if (!Hand(op)) return false;
+      }
+    }
+    return true;
+  }
+
+  // A block repeated on OLD at i, on NEW at j, or on both with counts that
+  // differ: one operation.
+  bool EmitRepeat(size_t i, size_t j, bool on_old, bool on_new) {
+    if (PastFailedEnd(!on_old, !on_new, i, j)) return false;
+    DiffOp op;
+    op.kind = OpKind::kRepeat;
+    Place(op, i, j);
+    if (on_old) {
+      Fold& fold = old_.records().fold(i);
+      op.repeat_length = fold.length();
+      op.old_times = fold.times;
+      op.old_record = &old_.records()[i];
+      op.old_block.push_back(op.old_record);
+      for (DiffRecord& record : fold.rest) op.old_block.push_back(&record);
+    }
+    if (on_new) {
+      Fold& fold = new_.records().fold(j);
+      op.repeat_length = fold.length();
+      op.new_times = fold.times;
+      op.new_record = &new_.records()[j];
+      op.new_block.push_back(op.new_record);
+      for (DiffRecord& record : fold.rest) op.new_block.push_back(&record);
+    }
+    result_.differ = true;
+    return Hand(op);
+  }
+
+  bool Emit(OpKind kind, size_t i, size_t j) {
+    if (PastFailedEnd(kind == OpKind::kInsert, kind == OpKind::kDelete, i, j)) return false;
+    DiffOp op;
+    op.kind = kind;
+    Place(op, i, j);
     if (kind != OpKind::kInsert) op.old_record = &old_.records()[i];
     if (kind != OpKind::kDelete) op.new_record = &new_.records()[j];
     if (kind == OpKind::kChange) op.changed = ChangedPaths(*op.old_record, *op.new_record, mode_);
     if (kind != OpKind::kEqual) result_.differ = true;
     if (kind == OpKind::kDelete && i < moved_to_.size() && moved_to_[i] != kNotMoved) {
       op.moved = true;
-      op.moved_index = new_.base() + moved_to_[i];
+      op.moved_index = new_.IndexAt(moved_to_[i]);
     } else if (kind == OpKind::kInsert && j < moved_from_.size() && moved_from_[j] != kNotMoved) {
       op.moved = true;
-      op.moved_index = old_.base() + moved_from_[j];
+      op.moved_index = old_.IndexAt(moved_from_[j]);
     }
-    op.after_window_cut = cut_pending_;
-    cut_pending_ = false;
-    if (!out_.Take(op)) result_.stopped = true;
-    return !result_.stopped;
+    return Hand(op);
   }
 
   // Deletions of old [i, i_end) and insertions of new [j, j_end) at one
@@ -192,6 +406,19 @@ class Comparison {
     auto ordinal_old = [&](size_t k) { return old_.records()[k].ordinal; };
     auto ordinal_new = [&](size_t k) { return new_.records()[k].ordinal; };
     while (i < i_end || j < j_end) {
+      // A repeated block pairs only with a block of its own key.
+      if (i < i_end && old_.records().fold(i).folded()) {
+        const bool paired = j < j_end && SameElement(i, j);
+        if (!(paired ? EmitPair(i, j++) : EmitRepeat(i, j, true, false))) return false;
+        ++i;
+        continue;
+      }
+      if (j < j_end && new_.records().fold(j).folded()) {
+        const bool paired = i < i_end && SameElement(i, j);
+        if (!(paired ? EmitPair(i++, j) : EmitRepeat(i, j, false, true))) return false;
+        ++j;
+        continue;
+      }
       // The records of a moved block pair with nothing here.
       if (i < i_end && i < moved_to_.size() && moved_to_[i] != kNotMoved) {
         if (!Emit(OpKind::kDelete, i++, j)) return false;
@@ -245,13 +472,16 @@ class Comparison {
       if (!EmitEdits(0, old_used, 0, new_used)) return;
     } else {
       result_.scripted_keys += old_keys.size() + new_keys.size();
-      const auto script = ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
+      const auto script =
+          choices_.anchor == Anchor::kUnique
+              ? UniqueAnchoredScript(old_keys, new_keys, bounds_.max_cost, SameAt())
+              : ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
       if (!script) {
         // Records this far apart are not searched for a script again: up
         // to the end of the window on either side, every difference is put
         // back in step, so that the search costs a window's records once.
-        cut_reach_old_ = old_.base() + old_keys.size();
-        cut_reach_new_ = new_.base() + new_keys.size();
+        cut_reach_old_ = old_.IndexAt(old_keys.size());
+        cut_reach_new_ = new_.IndexAt(new_keys.size());
         PutBackInStep();
         return;
       }
@@ -280,7 +510,7 @@ class Comparison {
             return;
           }
           in_edits = false;
-          if (!Emit(OpKind::kEqual, edit.old_index, edit.new_index)) return;
+          if (!EmitPair(edit.old_index, edit.new_index)) return;
           old_used = edit.old_index + 1;
           new_used = edit.new_index + 1;
         } else {
@@ -336,7 +566,9 @@ class Comparison {
         if (in.matched || in.length != d.length) continue;
         bool same = true;
         for (size_t k = 0; k < d.length && same; ++k) {
-          same = old_keys[d.start + k] == new_keys[in.start + k] && Same(d.start + k, in.start + k);
+          same = old_keys[d.start + k] == new_keys[in.start + k] &&
+                 !old_.records().fold(d.start + k).folded() &&
+                 !new_.records().fold(in.start + k).folded() && Same(d.start + k, in.start + k);
         }
         if (!same) continue;
         if (moved_to_.empty()) {
@@ -380,7 +612,12 @@ class Comparison {
   CompareRules mode_;
   DiffWriter& out_;
   AlignBounds bounds_;
+  AlignChoices choices_;
   ComparisonResult result_;
+  // The records handed for the repetitions of a block that repeats as many
+  // times on both sides.
+  DiffRecord old_copy_;
+  DiffRecord new_copy_;
   bool cut_pending_ = false;
   // For the window being emitted: the NEW position each deleted record of a
   // moved block went to, and the OLD position each inserted one came from
@@ -396,8 +633,9 @@ class Comparison {
 }  // namespace
 
 ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log, const CompareRules& mode,
-                             DiffWriter& out, const AlignBounds& bounds) {
-  return Comparison(old_log, new_log, mode, out, bounds).Run();
+                             DiffWriter& out, const AlignBounds& bounds,
+                             const AlignChoices& choices) {
+  return Comparison(old_log, new_log, mode, out, bounds, choices).Run();
 }
 
 }  // namespace callsift::diff

@@ -28,6 +28,18 @@ struct AlignBounds {
   size_t step_run = 8;
 };
 
+// How the records are aligned, beyond the bounds.
+enum class Anchor : uint8_t {
+  kNone,    // the shortest edit script over the window
+  kUnique,  // records whose key occurs once on each side first, in order
+};
+struct AlignChoices {
+  // Each side's blocks of 1 to kMaxFoldBlock records repeated in a row are
+  // folded into one element before aligning (see DiffOp's repeat).
+  bool fold = false;
+  Anchor anchor = Anchor::kNone;
+};
+
 struct ComparisonResult {
   bool differ = false;      // some operation other than equal was made
   bool stopped = false;     // the writer wanted no more
@@ -42,7 +54,7 @@ struct ComparisonResult {
 
 ComparisonResult CompareLogs(RecordSource& old_log, RecordSource& new_log,
                              const CompareRules& rules, DiffWriter& out,
-                             const AlignBounds& bounds = {});
+                             const AlignBounds& bounds = {}, const AlignChoices& choices = {});
 
 // Where a log ended: the record it stopped at, or its last byte.
 uint64_t EndOffset(const RecordSource& log);

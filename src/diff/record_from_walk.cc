@@ -39,18 +39,18 @@ ValueKind KindOfParam(const ParamPrototype& param) {
 }
 
 void RecordBuilder::BeginRecord(const RecordFrame& frame) {
-  record_.offset = frame.offset;
-  record_.ordinal = frame.ordinal;
-  record_.name = frame.name;
-  record_.word1 = frame.word1;
-  record_.word2 = frame.word2;
-  record_.has_leading = frame.has_leading;
-  record_.leading = frame.leading;
-  record_.carries_string = false;
-  record_.footprint = sizeof(DiffRecord);
+  record_->offset = frame.offset;
+  record_->ordinal = frame.ordinal;
+  record_->name = frame.name;
+  record_->word1 = frame.word1;
+  record_->word2 = frame.word2;
+  record_->has_leading = frame.has_leading;
+  record_->leading = frame.leading;
+  record_->carries_string = false;
+  record_->footprint = sizeof(DiffRecord);
   call_ = &PrototypeOf(frame.ordinal);
   slot_offset_ = 0;
-  open_.assign(1, OpenList{&record_.args, 0});
+  open_.assign(1, OpenList{&record_->args, 0});
   complete_ = false;
   if (facts_ != nullptr) facts_->Begin(frame);
 }
@@ -74,7 +74,8 @@ DiffArg& RecordBuilder::NewArg(const ArgDescriptor& descriptor) {
   arg.alias = AliasKind::kNone;
   arg.alias_number = 0;
   arg.alias_path = {};
-  record_.footprint += sizeof(DiffArg);
+  arg.alias_hash = 0;
+  record_->footprint += sizeof(DiffArg);
   return arg;
 }
 
@@ -130,7 +131,7 @@ void RecordBuilder::KeepBytes(DiffArg& arg, std::span<const uint8_t> bytes) {
   arg.content_hash = HashBytes(bytes.data(), bytes.size(), 0xB17E5);
   const size_t kept = bytes.size() < kKeptBytes ? bytes.size() : kKeptBytes;
   arg.bytes.assign(reinterpret_cast<const char*>(bytes.data()), kept);
-  record_.footprint += kept;
+  record_->footprint += kept;
 }
 
 void RecordBuilder::String(std::string_view text) {
@@ -138,7 +139,7 @@ void RecordBuilder::String(std::string_view text) {
   DiffArg& arg = LastArg();
   arg.has_string = true;
   KeepBytes(arg, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  record_.carries_string = true;
+  record_->carries_string = true;
 }
 
 void RecordBuilder::Raw(const ArgDescriptor& descriptor, std::span<const uint8_t> bytes) {
@@ -152,7 +153,7 @@ void RecordBuilder::KeepPiece(std::span<const uint8_t> bytes) {
   if (arg.bytes.size() < kKeptBytes) {
     const size_t kept = std::min(bytes.size(), kKeptBytes - arg.bytes.size());
     arg.bytes.append(reinterpret_cast<const char*>(bytes.data()), kept);
-    record_.footprint += kept;
+    record_->footprint += kept;
   }
 }
 
@@ -177,7 +178,7 @@ void RecordBuilder::BeginString() {
   piece_arg_->bytes.clear();
   piece_arg_->full_length = 0;
   piece_hash_ = PieceHash(0, 0x10A6B17E5);
-  record_.carries_string = true;
+  record_->carries_string = true;
 }
 
 void RecordBuilder::StringPiece(std::string_view text) {

@@ -33,7 +33,10 @@ class RecordBuilder {
  public:
   // `facts`, when given, gathers what the handle rule reads of each record.
   explicit RecordBuilder(DiffRecord& record, RecordFileFacts* facts = nullptr)
-      : record_(record), facts_(facts) {}
+      : record_(&record), facts_(facts) {}
+  // The next record is built into `record`: a builder kept from record to
+  // record keeps its own memory.
+  void Retarget(DiffRecord& record) { record_ = &record; }
 
   void BeginRecord(const RecordFrame& frame);
   void Number(const ArgDescriptor& descriptor, uint32_t value, size_t width);
@@ -80,7 +83,7 @@ class RecordBuilder {
   PieceHash piece_hash_{0, 0};
   void KeepPiece(std::span<const uint8_t> bytes);
 
-  DiffRecord& record_;
+  DiffRecord* record_;
   RecordFileFacts* facts_;
   const CallPrototype* call_ = nullptr;  // the record's call
   size_t slot_offset_ = 0;               // argument bytes before the next slot of the call

@@ -53,7 +53,7 @@ uint64_t HashArg(uint64_t h, const DiffArg& arg, const CompareRules& rules) {
     case ValueUse::kAlias:
       h = Step(h, static_cast<uint64_t>(arg.alias) << 32 | arg.alias_number);
       if (arg.alias == AliasKind::kPath) {
-        h = Step(h, HashBytes(arg.alias_path.data(), arg.alias_path.size(), 0xF11E));
+        h = Step(h, arg.alias_hash);
       }
       break;
     case ValueUse::kNone:
@@ -81,7 +81,8 @@ bool SameValue(const DiffArg& a, const DiffArg& b, const CompareRules& rules) {
       break;
     case ValueUse::kAlias:
       if (a.alias != b.alias || a.alias_number != b.alias_number ||
-          (a.alias == AliasKind::kPath && a.alias_path != b.alias_path)) {
+          (a.alias == AliasKind::kPath &&
+           (a.alias_hash != b.alias_hash || a.alias_path != b.alias_path))) {
         return false;
       }
       break;

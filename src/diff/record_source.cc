@@ -131,6 +131,7 @@ RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size
       compared_(options.calls),
       strings_only_(options.strings_only),
       namer_(options.handles, options.pointers),
+      builder_(unused_, namer_.names_values() ? &facts_ : nullptr),
       log_has_size_(bytes.size().has_value()) {
   // The handle table, and the names by order that NtClose ends, must see
   // every record, compared or not: the walk then tells them all, and the
@@ -154,20 +155,20 @@ RecordSource::RecordSource(ByteSource& bytes, const SourceOptions& options, size
 bool RecordSource::Next(DiffRecord& record) {
   while (!ended_) {
     const uint64_t record_offset = log_.offset();
-    RecordBuilder builder(record, namer_.names_values() ? &facts_ : nullptr);
+    builder_.Retarget(record);
     LoopResult result;
     WalkStep step;
     if (filters_ != nullptr) {
       filters_->mark.kept = false;
-      BothOutputs<RecordBuilder, FilteredOutput<KeptMark>> both{builder, filters_->filtered};
+      BothOutputs<RecordBuilder, FilteredOutput<KeptMark>> both{builder_, filters_->filtered};
       step = WalkNextRecord(state_, both, options_, result);
     } else {
-      step = WalkNextRecord(state_, builder, options_, result);
+      step = WalkNextRecord(state_, builder_, options_, result);
     }
     if (step != WalkStep::kStopped) {
       ++records_read_;
       if (counter_ != nullptr) *counter_ = records_read_;
-      if (step == WalkStep::kHidden || !builder.complete()) continue;
+      if (step == WalkStep::kHidden || !builder_.complete()) continue;
       if (namer_.names_values()) namer_.Name(record, facts_);
       if (!compared_.Shows(record.ordinal)) continue;
       if (strings_only_ && !record.carries_string) continue;

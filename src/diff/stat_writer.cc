@@ -17,6 +17,15 @@ uint64_t Distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
 }  // namespace
 
 bool StatWriter::Take(DiffOp& op) {
+  if (op.kind == OpKind::kRepeat) {
+    // Every record of every repetition counts.
+    for (const DiffRecord* record : op.old_block) calls_[record->ordinal].old_count += op.old_times;
+    for (const DiffRecord* record : op.new_block) calls_[record->ordinal].new_count += op.new_times;
+    old_total_ += op.repeat_length * op.old_times;
+    new_total_ += op.repeat_length * op.new_times;
+    differ_ = true;
+    return true;
+  }
   if (op.old_record != nullptr) {
     ++calls_[op.old_record->ordinal].old_count;
     ++old_total_;

@@ -106,6 +106,20 @@ std::string MovedNote(const DiffOp& op) {
          GroupedNumber(op.moved_index + 1) + ")";
 }
 
+// After the line of a repeated block's first record: how many records the
+// block holds and how many times it repeats on each side.
+std::string RepeatNote(const DiffOp& op) {
+  std::string note = "  (";
+  if (op.repeat_length > 1) note += "block of " + std::to_string(op.repeat_length) + " records ";
+  note += "repeated ";
+  if (op.old_times > 0 && op.new_times > 0) {
+    note += GroupedNumber(op.old_times) + " -> " + GroupedNumber(op.new_times);
+  } else {
+    note += GroupedNumber(op.old_times + op.new_times);
+  }
+  return note + " times)";
+}
+
 }  // namespace
 
 bool TextWriter::Take(DiffOp& op) {
@@ -141,7 +155,17 @@ bool TextWriter::Take(DiffOp& op) {
   StartAt(op.old_index, op.new_index, op.old_offset, op.new_offset);
 
   const Colors& colors = style_.colors;
-  if (op.kind == OpKind::kChange) {
+  if (op.kind == OpKind::kRepeat) {
+    // The block's first record, once, marked '~' when the block repeats on
+    // both sides; the hunk counts every record the repetitions cover.
+    const bool on_old = op.old_times > 0;
+    const bool on_new = op.new_times > 0;
+    const char mark = on_old && on_new ? '~' : on_old ? '-' : '+';
+    const char* color = op.new_times > op.old_times ? colors.Inserted() : colors.Deleted();
+    AddLine(mark, printer_.Line(on_old ? *op.old_record : *op.new_record) + RepeatNote(op), color);
+    hunk_old_count_ += op.repeat_length * op.old_times;
+    hunk_new_count_ += op.repeat_length * op.new_times;
+  } else if (op.kind == OpKind::kChange) {
     const Marks deleted = colors.on ? Marks{"\x1b[7m", "\x1b[27m"} : Marks{"[-", "-]"};
     const Marks inserted = colors.on ? Marks{"\x1b[7m", "\x1b[27m"} : Marks{"{+", "+}"};
     AddLine('-', printer_.Line(*op.old_record, op.changed, deleted), colors.Deleted());

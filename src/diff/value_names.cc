@@ -18,15 +18,16 @@ ValueNamer::ValueNamer(ValueRule handles, ValueRule pointers)
 void ValueNamer::NameByOrder(DiffArg& arg, Order& order, AliasKind kind) {
   const auto value = static_cast<uint32_t>(arg.value);
   arg.alias = kind;
-  auto found = order.numbers.find(value);
-  if (found == order.numbers.end()) {
-    if (order.numbers.size() >= kMaxNamed || order.next == UINT32_MAX) {
-      arg.alias_number = 0;
-      return;
-    }
-    found = order.numbers.emplace(value, order.next++).first;
+  if (const uint32_t* found = order.numbers.Find(value)) {
+    arg.alias_number = *found;
+    return;
   }
-  arg.alias_number = found->second;
+  if (order.numbers.size() >= kMaxNamed || order.next == UINT32_MAX) {
+    arg.alias_number = 0;
+    return;
+  }
+  arg.alias_number = order.next++;
+  order.numbers.Set(value, arg.alias_number);
 }
 
 void ValueNamer::NameArgs(std::vector<DiffArg>& args, const HandleEvent& event) {
@@ -58,6 +59,7 @@ void ValueNamer::NameArgs(std::vector<DiffArg>& args, const HandleEvent& event) 
       if (path && *path != PathBook::kNotKept) {
         arg.alias = AliasKind::kPath;
         arg.alias_path = table_->paths().Path(*path);
+        arg.alias_hash = table_->paths().PathHash(*path);
         continue;
       }
     }
@@ -76,7 +78,7 @@ void ValueNamer::Name(DiffRecord& record, RecordFileFacts& facts) {
   if (call.role == FileCallRole::kClose && name_handles_) {
     if (const std::optional<uint32_t> closed =
             FileCallParam(record.ordinal, call.handle, facts.args())) {
-      handles_.numbers.erase(*closed);
+      handles_.numbers.Erase(*closed);
     }
   }
 }

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "decode/file_facts_output.h"
+#include "decode/flat_u32_map.h"
 #include "decode/handle_table.h"
 #include "diff/diff_record.h"
 #include "diff/record_key.h"
@@ -44,7 +44,7 @@ class ValueNamer {
 
  private:
   struct Order {
-    std::unordered_map<uint32_t, uint32_t> numbers;
+    FlatU32Map numbers;
     uint32_t next = 1;
   };
   void NameArgs(std::vector<DiffArg>& args, const HandleEvent& event);
