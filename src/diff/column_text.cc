@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace callsift::diff {
 
@@ -73,40 +72,25 @@ Unit UnitAt(std::string_view text, size_t at) {
   return {at, length, IsZeroWidth(c) ? 0u : IsWide(c) ? 2u : 1u};
 }
 
-std::vector<Unit> UnitsOf(std::string_view text) {
-  std::vector<Unit> units;
-  for (size_t at = 0; at < text.size();) {
-    units.push_back(UnitAt(text, at));
-    at += units.back().size;
-  }
-  return units;
-}
-
-// Appends units from `first` on while they fit in `room` columns; gives the
-// index of the first unit left out.
-size_t Take(std::string_view text, const std::vector<Unit>& units, size_t first, size_t room,
-            FittedText& fitted) {
+// Appends the units from byte `from` on while they fit in `room` columns;
+// gives the byte where the first unit left out starts.
+size_t Take(std::string_view text, size_t from, size_t room, FittedText& fitted) {
   size_t used = 0;
-  size_t i = first;
-  for (; i < units.size() && used + units[i].width <= room; ++i) {
-    fitted.text.append(text.substr(units[i].start, units[i].size));
-    used += units[i].width;
+  size_t at = from;
+  while (at < text.size()) {
+    const Unit unit = UnitAt(text, at);
+    if (used + unit.width > room) break;
+    used += unit.width;
+    at += unit.size;
   }
+  fitted.text.append(text.substr(from, at - from));
   fitted.width += used;
-  return i;
+  return at;
 }
 
-size_t WidthFrom(const std::vector<Unit>& units, size_t first) {
+size_t WidthFrom(std::string_view text, size_t from) {
   size_t width = 0;
-  for (size_t i = first; i < units.size(); ++i) width += units[i].width;
-  return width;
-}
-
-}  // namespace
-
-size_t DisplayWidth(std::string_view text) {
-  size_t width = 0;
-  for (size_t at = 0; at < text.size();) {
+  for (size_t at = from; at < text.size();) {
     const Unit unit = UnitAt(text, at);
     width += unit.width;
     at += unit.size;
@@ -114,10 +98,13 @@ size_t DisplayWidth(std::string_view text) {
   return width;
 }
 
+}  // namespace
+
+size_t DisplayWidth(std::string_view text) { return WidthFrom(text, 0); }
+
 FittedText FitColumn(std::string_view text, size_t width, size_t focus) {
   FittedText fitted;
-  const std::vector<Unit> units = UnitsOf(text);
-  const size_t total = WidthFrom(units, 0);
+  const size_t total = WidthFrom(text, 0);
   if (total <= width) {
     fitted.text = text;
     fitted.width = total;
@@ -127,36 +114,37 @@ FittedText FitColumn(std::string_view text, size_t width, size_t focus) {
   const size_t room = width - 1;  // the rest is the cut mark's
 
   // Where the focus lies: the first unit from it on, and the columns before.
-  size_t focus_unit = units.size();
+  size_t focus_start = text.size();
   size_t focus_column = 0;
   if (focus != std::string_view::npos) {
-    focus_unit = 0;
-    while (focus_unit < units.size() && units[focus_unit].start < focus) {
-      focus_column += units[focus_unit++].width;
+    focus_start = 0;
+    while (focus_start < text.size() && focus_start < focus) {
+      const Unit unit = UnitAt(text, focus_start);
+      focus_column += unit.width;
+      focus_start += unit.size;
     }
   }
   // A few columns of what follows the focus must show with it.
   const size_t focus_room = std::min<size_t>(12, room / 2);
   const bool cut_middle =
-      focus_unit < units.size() && focus_column + focus_room > room && width >= 8;
+      focus_start < text.size() && focus_column + focus_room > room && width >= 8;
   if (!cut_middle) {
-    Take(text, units, 0, room, fitted);
+    Take(text, 0, room, fitted);
     fitted.text.append(kCutMark);
     fitted.width += 1;
     return fitted;
   }
   // The start, the mark, then the text from the focus on, cut at its end
   // too when it does not fit.
-  const size_t head = room / 3;
-  Take(text, units, 0, head, fitted);
+  Take(text, 0, room / 3, fitted);
   fitted.text.append(kCutMark);
   fitted.width += 1;
   const size_t left = width - fitted.width;
-  if (WidthFrom(units, focus_unit) <= left) {
-    Take(text, units, focus_unit, left, fitted);
+  if (WidthFrom(text, focus_start) <= left) {
+    Take(text, focus_start, left, fitted);
     return fitted;
   }
-  Take(text, units, focus_unit, left - 1, fitted);
+  Take(text, focus_start, left - 1, fitted);
   fitted.text.append(kCutMark);
   fitted.width += 1;
   return fitted;
