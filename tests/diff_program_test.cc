@@ -27,6 +27,7 @@
 
 #include "bench_log.h"
 #include "compression_fixtures.h"
+#include "diff/column_text.h"
 #include "diff_test_logs.h"
 #include "test_support.h"
 
@@ -258,6 +259,52 @@ TEST(DiffProgramTest, ColourOnATerminalUnlessNoColorIsSet) {
       EXPECT_EQ(shown, plain.out);
     }
   }
+}
+
+// The widest row of a side-by-side output, and whether a row is cut.
+size_t WidestRow(const std::string& text) {
+  size_t widest = 0;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    widest = std::max(widest, diff::DisplayWidth(text.substr(start, end - start)));
+  }
+  return widest;
+}
+
+TEST(DiffProgramTest, SideBySideWidthAndColourFollowWhereTheOutputGoes) {
+  const SmallPair pair;
+  // On a terminal, COLUMNS gives the width, and the record lines are cut to
+  // their columns.
+  const ProgramRun narrow =
+      RunDiff({"-y", pair.old_path, pair.new_path}, To::kTerminal, To::kFile, {"COLUMNS=50"});
+  EXPECT_EQ(narrow.status, 1);
+  EXPECT_EQ(narrow.err, "");
+  EXPECT_EQ(WidestRow(narrow.screen.substr(narrow.screen.find('\n') + 1)), 50u) << narrow.screen;
+  EXPECT_NE(narrow.screen.find("\x1b[31m"), std::string::npos);
+  // A terminal of no known width, and a file whatever COLUMNS says: 160
+  // columns, room for the whole lines of 74 columns.
+  const ProgramRun unknown =
+      RunDiff({"-y", pair.old_path, pair.new_path}, To::kTerminal, To::kFile);
+  EXPECT_EQ(WidestRow(unknown.screen.substr(unknown.screen.find('\n') + 1)), 78u + 3 + 74)
+      << unknown.screen;
+  const std::string path = pair.dir.path() + "/out.txt";
+  const ProgramRun to_file = RunDiff({"-y", "-o", path, pair.old_path, pair.new_path},
+                                     To::kTerminal, To::kFile, {"COLUMNS=50"});
+  EXPECT_EQ(to_file.status, 1);
+  EXPECT_EQ(to_file.screen, "");
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::string written(bytes.begin(), bytes.end());
+  // Colour auto is off for a file, whatever standard output is.
+  EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+  // The changed pair is widest: its lines with the marks take 78 columns.
+  EXPECT_EQ(WidestRow(written.substr(written.find('\n') + 1)), 78u + 3 + 78) << written;
+  // The unified text into a file is coloured only when asked.
+  const ProgramRun text_to_file =
+      RunDiff({"-o", path, pair.old_path, pair.new_path}, To::kTerminal, To::kFile);
+  EXPECT_EQ(text_to_file.status, 1);
+  const std::vector<uint8_t> text_bytes = ReadFileBytes(path);
+  EXPECT_EQ(std::string(text_bytes.begin(), text_bytes.end()),
+            RunDiff({pair.old_path, pair.new_path}).out);
 }
 
 TEST(DiffProgramTest, NoContextWithUnifiedZero) {

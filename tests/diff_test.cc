@@ -13,10 +13,12 @@
 #include "call_ordinals.h"
 #include "compression_fixtures.h"
 #include "decode/byte_source.h"
+#include "diff/column_text.h"
 #include "diff/log_comparison.h"
 #include "diff/run_diff.h"
 #include "diff_test_logs.h"
 #include "diff_walk_check.h"
+#include "host/utf8_text.h"
 #include "test_support.h"
 
 namespace callsift::diff {
@@ -516,6 +518,193 @@ TEST(DiffTest, AnchoringOnUniqueRecordsShowsABlockMoved) {
   EXPECT_NE(bad.err.find("callsift-diff: unknown --anchor choice 'patience' (none or unique)"),
             std::string::npos)
       << bad.err;
+// A row of the side-by-side output: OLD's text padded to its column of
+// `column`, the mark, and NEW's text.
+std::string Row(const std::string& old_text, char mark, const std::string& new_text,
+                size_t column = 98) {
+  std::string row = old_text + std::string(column - old_text.size(), ' ') + ' ' + mark;
+  if (!new_text.empty()) row += ' ' + new_text;
+  return row + "\n";
+}
+
+TEST(DiffTest, SideBySideOfSmallPairs) {
+  const std::string line5 = "0x00000005 0x00000100 0x00000105 ExAllocatePool(";
+  std::vector<TestRecord> changed = Base();
+  changed[4] = Allocate(0x2001);
+  const DiffRun run = RunDiff(Base(), changed, {"-y", "--side-by-side=200", "-U", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  // The context's NtReadFile is longer than a column: cut with a mark. NEW's
+  // column takes the odd one of the 197.
+  EXPECT_EQ(run.out,
+            "logs agree for the first 4 records; first difference at OLD record 5 (offset "
+            "0x000000C7), NEW record 5 (offset 0x000000C7)\n"
+            "… 3 equal records, OLD 1 to 3" +
+                std::string(98 - 29, ' ') + "   … NEW 1 to 3\n" +
+                Row("0x00000004 0x00000100 0x00000104 NtClose(Handle=0x000000AC);", ' ',
+                    "0x00000004 0x00000100 0x00000104 NtClose(Handle=0x000000AC);") +
+                Row(line5 + "[-NumberOfBytes=0x00002000-]);", '|',
+                    line5 + "{+NumberOfBytes=0x00002001+});") +
+                "0x00000006 0x00000100 0x00000106 NtReadFile(FileHandle=0x000000B0,Event="
+                "0x00000000,pApcRoutine=0x…   0x00000006 0x00000100 0x00000106 NtReadFile("
+                "FileHandle=0x000000B0,Event=0x00000000,pApcRoutine=0x0…\n");
+
+  struct Case {
+    const char* name;
+    std::vector<TestRecord> old_records;
+    std::vector<TestRecord> new_records;
+    std::vector<std::string> options;
+    std::vector<std::string> in_out;  // texts the output must hold, in order
+  };
+  std::vector<TestRecord> inserted = Base();
+  inserted.insert(inserted.begin() + 3, Allocate(0x3000));
+  std::vector<TestRecord> deleted = Base();
+  deleted.erase(deleted.begin() + 4);
+  std::vector<TestRecord> block;
+  for (uint32_t size = 1; size <= 11; ++size) block.push_back(Allocate(size * 0x10));
+  std::vector<TestRecord> block_moved = block;
+  std::rotate(block_moved.begin(), block_moved.begin() + 5, block_moved.end());
+  const std::string line1 = "0x00000001 0x00000100 0x00000101 ExAllocatePool(";
+  const std::string line7 = "0x00000007 0x00000100 0x00000107 ExAllocatePool(";
+  const std::vector<Case> cases = {
+      {"deleted",
+       Base(),
+       deleted,
+       {"--side-by-side=200", "-U0"},
+       {"\n… 4 equal records, OLD 1 to 4", "… NEW 1 to 4\n",
+        Row(line5 + "NumberOfBytes=0x00002000);", '<', ""), "… 1 equal record, OLD 6",
+        "… NEW 5\n"}},
+      {"inserted",
+       Base(),
+       inserted,
+       {"--side-by-side=200", "-U", "0"},
+       {std::string("\n").append(98, ' ') + " > 0x00000004 0x00000100 0x00000104 "
+                                            "ExAllocatePool(NumberOfBytes=0x00003000);\n"}},
+      {"moved",
+       block,
+       block_moved,
+       {"--side-by-side=200", "-U", "0"},
+       {Row(line1 + "NumberOfBytes=0x00000010);", '<', "(moved to NEW record 7)"),
+        Row("(moved from OLD record 1)", '>', line7 + "NumberOfBytes=0x00000010);")}},
+      {"the first difference only",
+       Base(),
+       changed,
+       {"--side-by-side=200", "-U", "0", "--first"},
+       {"[-NumberOfBytes=0x00002000-]", "{+NumberOfBytes=0x00002001+}"}},
+      {"coloured",
+       Base(),
+       changed,
+       {"--side-by-side=200", "--color=always"},
+       {"\x1b[31m" + line5 + "\x1b[7mNumberOfBytes=0x00002000\x1b[27m);\x1b[m",
+        " | \x1b[32m" + line5 + "\x1b[7mNumberOfBytes=0x00002001\x1b[27m);\x1b[m\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiffRun sbs = RunDiff(c.old_records, c.new_records, c.options);
+    EXPECT_EQ(sbs.status, 1);
+    EXPECT_EQ(sbs.err, "");
+    size_t at = 0;
+    for (const std::string& text : c.in_out) {
+      const size_t found = sbs.out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "'" << text << "' missing in:\n" << sbs.out;
+      if (found != std::string::npos) at = found + text.size();
+    }
+  }
+  // The first difference's run, after the row of the records before it, and
+  // nothing after it.
+  const DiffRun first = RunDiff(Base(), changed, {"-y", "-U", "0", "--first"});
+  EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 3) << first.out;
+  EXPECT_TRUE(first.out.ends_with("{+NumberOfBytes=0x00002001+});\n")) << first.out;
+}
+
+// Every row keeps to the width, whatever the strings hold: a cut falls
+// between characters.
+TEST(DiffTest, SideBySideRowsKeepToTheirWidth) {
+  std::vector<TestRecord> old_records = Base();
+  old_records[2] = CreateFile(
+      "T:\\donn\xC3\xA9"
+      "es\\\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"
+      "\xF0\x9F\x98\x80\\save.dat");
+  std::vector<TestRecord> new_records = Base();
+  new_records[2] = CreateFile("T:\\\xE4\xB8\xAD\xE6\x96\x87\\\x01\x1b[2J.dat");
+  for (const char* width : {"20", "41", "60", "77", "160"}) {
+    SCOPED_TRACE(width);
+    const DiffRun run = RunDiff(old_records, new_records,
+                                {std::string("--side-by-side=") + width, "--color=never"});
+    EXPECT_EQ(run.status, 1);
+    // Control bytes in strings are shown escaped, so that no row can move
+    // the cursor.
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    size_t rows = 0;
+    for (size_t start = run.out.find('\n') + 1, end;
+         (end = run.out.find('\n', start)) != std::string::npos; start = end + 1, ++rows) {
+      const std::string row = run.out.substr(start, end - start);
+      EXPECT_LE(DisplayWidth(row), std::stoul(width)) << row;
+      EXPECT_EQ(Utf8LengthBeforeUnfinishedSequence(row), row.size()) << row;
+      EXPECT_EQ(row.find("\xEF\xBF\xBD"), std::string::npos);
+    }
+    EXPECT_GT(rows, 3u);
+  }
+}
+
+TEST(DiffTest, OutputFileHoldsWhatStandardOutputWould) {
+  std::vector<TestRecord> changed = Base();
+  changed[4] = Allocate(0x2001);
+  changed.erase(changed.begin() + 1);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-y"}, {"--format=json"}, {"--stat"}}) {
+    SCOPED_TRACE(options.empty() ? "text" : options[0]);
+    TempDir dir;
+    std::vector<std::string> to_file = options;
+    const std::string path = dir.path() + "/out.txt";
+    to_file.insert(to_file.end(), {"-o", path});
+    const DiffRun standard = RunDiff(Base(), changed, options);
+    const DiffRun file = RunDiff(Base(), changed, to_file);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "");
+    EXPECT_EQ(file.out, "");
+    EXPECT_FALSE(standard.out.empty());
+    const std::vector<uint8_t> written = ReadFileBytes(path);
+    EXPECT_EQ(WithoutCarriageReturns(std::string(written.begin(), written.end())), standard.out);
+  }
+}
+
+TEST(DiffTest, OutputThatCannotBeWrittenIsTrouble) {
+  TempDir dir;
+  const std::string old_path = dir.Write("old.calllog", BuildTestLog(Base()));
+  std::vector<TestRecord> changed = Base();
+  changed[4] = Allocate(0x2001);
+  const std::string new_path = dir.Write("new.calllog", BuildTestLog(changed));
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {"/no/such/dir/out.txt",
+       "callsift-diff: cannot write '/no/such/dir/out.txt': No such file or directory\n"},
+      {dir.path(), "callsift-diff: cannot write '" + dir.path() + "': Is a directory\n"},
+      {new_path, "callsift-diff: the output cannot go to '" + new_path +
+                     "': it is one of the logs\nTry 'callsift-diff --help'.\n"},
+  };
+#ifdef __linux__
+  cases.push_back(
+      {"/dev/full",
+       "callsift-diff: cannot write '/dev/full': No space left on device; the output in "
+       "it is incomplete\n"});
+#endif
+  for (const Case& c : cases) {
+    for (const char* format : {"--format=text", "--side-by-side", "--format=json"}) {
+      SCOPED_TRACE(c.output + " " + format);
+      const char* args[] = {format, "-o", c.output.c_str(), old_path.c_str(), new_path.c_str()};
+      StringSink out;
+      StringSink err;
+      EXPECT_EQ(RunCallsiftDiff(args, out, err), 2);
+      EXPECT_EQ(out.text, "");
+      EXPECT_EQ(err.text, c.err);
+    }
+  }
+  // The log named as the output is left as it was.
+  EXPECT_EQ(ReadFileBytes(new_path), BuildTestLog(changed));
 }
 
 // The whole text of one change, so that the form of the output is fixed.
@@ -557,7 +746,7 @@ TEST(DiffTest, TextOfOneChangeWithContext) {
 
 TEST(DiffTest, IdenticalLogsGiveNoOutputInAnyForm) {
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{}, {"--format=json"}, {"--stat"}, {"--first"}}) {
+       {std::vector<std::string>{}, {"--format=json"}, {"--stat"}, {"--first"}, {"-y"}}) {
     const DiffRun run = RunDiff(Base(), Base(), options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -990,6 +1179,20 @@ TEST(DiffTest, BadCommandLinesAndLogsGiveStatusTwo) {
        "callsift-diff: unknown --handles rule 'path' (file, order, mask or exact)\n"},
       {{"--pointers=file", "a", "b"},
        "callsift-diff: unknown --pointers rule 'file' (mask, order or exact)\n"},
+      {{"--side-by-side=19", "a", "b"},
+       "callsift-diff: --side-by-side needs a width of 20 to 1000 columns, not '19'\n"},
+      {{"--side-by-side=1001", "a", "b"},
+       "callsift-diff: --side-by-side needs a width of 20 to 1000 columns, not '1001'\n"},
+      {{"--side-by-side=", "a", "b"},
+       "callsift-diff: --side-by-side needs a width of 20 to 1000 columns, not ''\n"},
+      {{"--side-by-side=8O", "a", "b"},
+       "callsift-diff: --side-by-side needs a width of 20 to 1000 columns, not '8O'\n"},
+      {{"-y", "--format=json", "a", "b"},
+       "callsift-diff: --side-by-side is a text output, not for --format=json\n"},
+      {{"-y", "--stat", "a", "b"},
+       "callsift-diff: --side-by-side and --stat are two outputs; choose one\n"},
+      {{"--output=", "a", "b"}, "callsift-diff: --output needs a file name\n"},
+      {{"-o"}, "callsift-diff: option '-o' needs a value\n"},
       {{"/no/such/dir/old.calllog", "/no/such/dir/new.calllog"},
        "callsift-diff: cannot open '/no/such/dir/old.calllog': No such file or directory\n"},
   };
@@ -1016,8 +1219,9 @@ TEST(DiffTest, HelpAndVersion) {
       EXPECT_EQ(out.text, "callsift-diff " CALLSIFT_VERSION "\n");
     } else {
       EXPECT_EQ(out.text.rfind("Usage: callsift-diff [OPTION]... OLD NEW\n", 0), 0u);
-      for (const char* name : {"--unified", "--first", "--stat", "--format", "--compare", "--calls",
-                               "--ignore", "--strings", "--color", "--quiet"}) {
+      for (const char* name :
+           {"--unified", "--first", "--stat", "--format", "--compare", "--calls", "--ignore",
+            "--strings", "--color", "--quiet", "-y, --side-by-side[=WIDTH]", "-o, --output=FILE"}) {
         EXPECT_NE(out.text.find(name), std::string::npos) << name;
       }
     }

@@ -14,7 +14,8 @@
 #       5. the HTML page of -f html: its data inflates to the Linux page's;
 #       6. the zip: its files, no DLL beyond Windows' own, its callsift.exe
 #          reporting as the built one does, and its callsift-diff.exe
-#          comparing two generated logs as the Linux one does.
+#          comparing two generated logs as the Linux one does (--stat, and
+#          side by side into a file with -o).
 set -eu
 
 find_wine() {
@@ -255,6 +256,19 @@ else
   tr -d '\r' <"$work/zip-diff.out" >"$work/zip-diff.lf"
   [ "$diff_status" = "$linux_status" ] && cmp -s "$work/zip-diff.lf" "$work/linux-diff.out" ||
     fail "the zip's callsift-diff.exe compares differently (status $diff_status, Linux $linux_status)"
+  # Side by side, written by -o: the same rows as Linux writes to standard
+  # output, but for CR LF line ends.
+  for options in -y --side-by-side=100; do
+    diff_status=0
+    (cd "$work" && "$wine" "$unpacked/callsift-diff.exe" $options -U 1 -o zip-sbs.out \
+      start.calllog raw-heavy.calllog >/dev/null 2>&1) || diff_status=$?
+    linux_status=0
+    (cd "$work" && "$linux/callsift-diff" $options -U 1 start.calllog raw-heavy.calllog \
+      >linux-sbs.out 2>/dev/null) || linux_status=$?
+    tr -d '\r' <"$work/zip-sbs.out" >"$work/zip-sbs.lf"
+    [ "$diff_status" = "$linux_status" ] && cmp -s "$work/zip-sbs.lf" "$work/linux-sbs.out" ||
+      fail "the zip's callsift-diff.exe $options -o writes differently (status $diff_status, Linux $linux_status)"
+  done
   manual="$unpacked/callsift-manual.txt"
   version=${zip_name#callsift-}
   grep -q "callsift ${version%-win64}" "$manual" || fail "the manual names no version ${version%-win64}"

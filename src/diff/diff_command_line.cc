@@ -10,6 +10,7 @@
 #include "cli/call_selection.h"
 #include "cli/option_table.h"
 #include "cli/shared_options.h"
+#include "diff/side_by_side_writer.h"
 #include "tables/call_catalogue.h"
 
 #ifndef CALLSIFT_VERSION
@@ -27,6 +28,8 @@ enum OptionId : int {
   kFormat = 'f',
   kCalls = 'e',
   kQuiet = 'q',
+  kSideBySide = 'y',
+  kOutput = 'o',
   kFirst = 256,
   kStat,
   kCompare,
@@ -51,6 +54,9 @@ constexpr OptionInfo kOptions[] = {
     {"unified", kUnified, "N", OptionValue::kRequired, "N records of context (3 by default)"},
     {"first", kFirst, nullptr, OptionValue::kNone, "only the first difference; stop reading there"},
     {"stat", kStat, nullptr, OptionValue::kNone, "count the calls whose records differ in number"},
+    {"side-by-side", kSideBySide, "WIDTH", OptionValue::kLongOnly,
+     "OLD and NEW side by side in rows of WIDTH columns\n"
+     "(the terminal's, else 160)"},
     {"format", kFormat, "FORMAT", OptionValue::kRequired, "text (the default) or json"},
     {"compare", kCompare, "MODE", OptionValue::kRequired,
      "values (the default), exact or calls; exact compares\n"
@@ -80,6 +86,8 @@ constexpr OptionInfo kOptions[] = {
      "compare only the records that name or use a path\nmatching PATTERN (as callsift -P)"},
     {"color", kColor, "WHEN", OptionValue::kLongOnly,
      "colour: auto (the default), always or never"},
+    {"output", kOutput, "FILE", OptionValue::kRequired,
+     "write the output to FILE, not to standard output"},
     kQuietOption,
     NoProgressOption(kNoProgress),
     DecompressOption(kDecompress),
@@ -96,6 +104,16 @@ bool ReadContext(std::string_view text, size_t& context) {
   }
   context = std::stoul(std::string(text));
   return context <= kMaxContext;
+}
+
+// The width of a side-by-side row: decimal digits, within the writer's bounds.
+bool ReadWidth(std::string_view text, size_t& width) {
+  if (text.empty() || text.size() > 7 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  width = std::stoul(std::string(text));
+  return width >= SideBySideWriter::kMinWidth && width <= SideBySideWriter::kMaxWidth;
 }
 
 std::optional<ValueRule> ReadRule(std::string_view text, bool handles) {
@@ -154,6 +172,23 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
         break;
       case kStat:
         options.stat = true;
+        break;
+      case kSideBySide:
+        options.side_by_side = true;
+        options.width = 0;
+        if (optarg != nullptr && !ReadWidth(value, options.width)) {
+          problem = "--side-by-side needs a width of " +
+                    std::to_string(SideBySideWriter::kMinWidth) + " to " +
+                    std::to_string(SideBySideWriter::kMaxWidth) + " columns, not '" +
+                    std::string(value) + "'";
+        }
+        break;
+      case kOutput:
+        if (value.empty()) {
+          problem = "--output needs a file name";
+        } else {
+          options.output_path = value;
+        }
         break;
       case kFormat:
         if (value == "text") {
@@ -271,6 +306,12 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   }
   if (options.stat && options.format == DiffFormat::kJson) {
     return {DiffOptions(), "--stat is a text output, not for --format=json"};
+  }
+  if (options.side_by_side && options.format == DiffFormat::kJson) {
+    return {DiffOptions(), "--side-by-side is a text output, not for --format=json"};
+  }
+  if (options.side_by_side && options.stat) {
+    return {DiffOptions(), "--side-by-side and --stat are two outputs; choose one"};
   }
   if (options.stat && options.first_only) {
     return {DiffOptions(), "--stat counts whole logs and cannot stop at the first difference"};

@@ -24,6 +24,9 @@ struct DiffOptions {
   size_t context = 3;
   bool first_only = false;
   bool stat = false;
+  bool side_by_side = false;
+  size_t width = 0;         // of a side-by-side row; 0 for the terminal's
+  std::string output_path;  // empty for standard output
   DiffFormat format = DiffFormat::kText;
   // The mode, and how handles and pointers compare: by default handles by
   // their files and pointers not at all; --compare=exact and calls set both,

@@ -1,5 +1,6 @@
 #include "diff/run_diff.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "diff/json_writer.h"
 #include "diff/log_comparison.h"
 #include "diff/record_source.h"
+#include "diff/side_by_side_writer.h"
 #include "diff/stat_writer.h"
 #include "diff/text_writer.h"
 #include "host/host_io.h"
@@ -83,6 +85,24 @@ CompressedLogWords CompressedWords(const DiffOptions& options, int side) {
   return {LogName(side == 0 ? "OLD" : "NEW", path), path, "callsift-diff", pipe_into, "compared"};
 }
 
+// The width of a side-by-side row when none is given: on a terminal, what
+// COLUMNS says, else the terminal's own; 160 elsewhere.
+size_t SideBySideWidth(bool on_terminal) {
+  constexpr size_t kWidthElsewhere = 160;
+  if (!on_terminal) return kWidthElsewhere;
+  size_t width = 0;
+  if (const char* columns = std::getenv("COLUMNS"); columns != nullptr) {
+    const std::string_view text = columns;
+    if (!text.empty() && text.size() <= 6 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      width = std::stoul(std::string(text));
+    }
+  }
+  if (width == 0) width = TerminalColumns(HostStream::kOutput);
+  if (width == 0) return kWidthElsewhere;
+  return std::clamp(width, SideBySideWriter::kMinWidth, SideBySideWriter::kMaxWidth);
+}
+
 bool UseColor(ColorWhen when, bool out_on_terminal) {
   if (when != ColorWhen::kAuto) return when == ColorWhen::kAlways;
   const char* no_color = std::getenv("NO_COLOR");
@@ -91,7 +111,7 @@ bool UseColor(ColorWhen when, bool out_on_terminal) {
 
 }  // namespace
 
-int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSink& err) {
+int RunCallsiftDiff(std::span<const char* const> args, OutputSink& standard_out, OutputSink& err) {
   const DiffCommandLine command_line = ParseDiffCommandLine(args);
   if (!command_line.error.empty()) {
     WriteCommandLineError(err, "callsift-diff", command_line.error);
@@ -100,18 +120,26 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   const DiffOptions& options = command_line.options;
   if (options.show_help || options.show_version) {
     const std::string text = options.show_help ? DiffHelpText() : DiffVersionText();
-    if (out.Write(text.data(), text.size())) return 0;
-    WriteMessage(err, std::string("cannot write the ") + (options.show_help ? "help" : "version") +
-                          ": " + (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+    if (standard_out.Write(text.data(), text.size())) return 0;
+    WriteMessage(
+        err,
+        std::string("cannot write the ") + (options.show_help ? "help" : "version") + ": " +
+            (standard_out.error() != 0 ? std::strerror(standard_out.error()) : "write failed"));
     return 2;
   }
 
   std::unique_ptr<ByteSource> files[2];
   const std::string* paths[2] = {&options.old_path, &options.new_path};
   const char* sides[2] = {"OLD", "NEW"};
+  FileIdentity identities[2];
   for (int side = 0; side < 2; ++side) {
     int open_error = 0;
-    files[side] = *paths[side] == "-" ? OpenStandardInput() : OpenLogFile(*paths[side], open_error);
+    if (*paths[side] == "-") {
+      files[side] = OpenStandardInput();
+      identities[side] = IdentityOfStandardInput();
+    } else {
+      files[side] = OpenLogFile(*paths[side], open_error, nullptr, &identities[side]);
+    }
     if (!files[side]) {
       WriteMessage(err,
                    "cannot open " + QuotedPath(*paths[side]) + ": " + std::strerror(open_error));
@@ -129,10 +157,34 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     }
   }
 
+  // The file of -o is opened once both logs are, as callsift opens its
+  // report's: written in place (it may be a pipe or a terminal), and never
+  // over either log, whatever name leads to it.
+  ReportFile output_file;
+  if (!options.output_path.empty()) {
+    int create_error = 0;
+    output_file = OpenReportFile(options.output_path, identities, create_error);
+    if (output_file.is_log) {
+      WriteMessage(err, "the output cannot go to " + QuotedPath(options.output_path) +
+                            ": it is one of the logs");
+      constexpr std::string_view kTryHelp = "Try 'callsift-diff --help'.\n";
+      err.Write(kTryHelp.data(), kTryHelp.size());
+      return 2;
+    }
+    if (!output_file.sink) {
+      WriteMessage(err, "cannot write " + QuotedPath(options.output_path) + ": " +
+                            std::strerror(create_error));
+      return 2;
+    }
+  }
+  OutputSink& out = output_file.sink ? *output_file.sink : standard_out;
+
   // An interrupt ends the run as it would by default, once the writes under
   // way are done, so that the output ends on a whole line.
   SetInterruptText({});
-  const bool out_on_terminal = &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
+  const bool out_on_terminal = output_file.sink
+                                   ? output_file.target == StreamTarget::kTerminal
+                                   : &out == &StandardOutput() && IsTerminal(HostStream::kOutput);
   SourceOptions source_options;
   source_options.calls = options.calls;
   source_options.strings_only = options.strings_only;
@@ -172,6 +224,16 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::unique_ptr<DiffWriter> writer;
   if (options.stat) {
     writer = std::make_unique<StatWriter>(out, colors, kTextLineEnd);
+  } else if (options.side_by_side) {
+    SideBySideStyle style;
+    style.width =
+        options.width != 0 ? options.width : SideBySideWidth(out_on_terminal && !output_file.sink);
+    style.context = options.context;
+    style.colors = colors;
+    style.first_only = options.first_only;
+    style.line_end = kTextLineEnd;
+    style.window_records = bounds.window_records;
+    writer = std::make_unique<SideBySideWriter>(out, style);
   } else if (options.format == DiffFormat::kJson) {
     writer = std::make_unique<JsonWriter>(out, options.first_only);
   } else {
@@ -215,8 +277,11 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     }
   }
   if (!written) {
-    WriteMessage(err, std::string("cannot write the output: ") +
-                          (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+    const std::string why = out.error() != 0 ? std::strerror(out.error()) : "write failed";
+    WriteMessage(err, options.output_path.empty()
+                          ? "cannot write the output: " + why
+                          : "cannot write " + QuotedPath(options.output_path) + ": " + why +
+                                "; the output in it is incomplete");
     return 2;
   }
   return status;

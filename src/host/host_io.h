@@ -4,8 +4,10 @@
 // UTF-8 everywhere inside callsift.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -106,7 +108,13 @@ struct ReportFile {
 // not to be the file `log` (the log's own open handle), and through that
 // handle, so that no name changed meanwhile can make the report overwrite
 // the log. On failure the sink is null and `error` is set to an errno value.
-ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log, int& error);
+// Several logs: the report is none of them.
+ReportFile OpenReportFile(const std::string& utf8_path, std::span<const FileIdentity> logs,
+                          int& error);
+inline ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log,
+                                 int& error) {
+  return OpenReportFile(utf8_path, std::span<const FileIdentity>(&log, 1), error);
+}
 
 // Standard output and standard error in binary mode, retrying short writes:
 // the bytes arrive as written, line ends included.
@@ -117,6 +125,9 @@ enum class HostStream { kInput, kOutput, kError };
 // Whether the stream is a terminal (on Windows, a console).
 bool IsTerminal(HostStream stream);
 StreamTarget TargetOf(HostStream stream);
+// The width in columns of the terminal (console window) that the stream
+// shows on; 0 when it is no terminal or does not say.
+size_t TerminalColumns(HostStream stream);
 
 // Opens the null device on each of the standard streams that is closed, so
 // that no file the program opens later takes its place and receives what was

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -556,7 +557,8 @@ FileIdentity IdentityOfStandardInput() {
   return IdentityOf(info);
 }
 
-ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log, int& error) {
+ReportFile OpenReportFile(const std::string& utf8_path, std::span<const FileIdentity> logs,
+                          int& error) {
   ReportFile report;
   const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -569,7 +571,9 @@ ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log,
     ::close(fd);
     return report;
   }
-  if (IdentityOf(info).SameAs(log)) {
+  const FileIdentity identity = IdentityOf(info);
+  if (std::any_of(logs.begin(), logs.end(),
+                  [&](const FileIdentity& log) { return identity.SameAs(log); })) {
     ::close(fd);
     report.is_log = true;
     return report;
@@ -610,6 +614,15 @@ StreamTarget TargetOf(HostStream stream) {
   return TargetOfDescriptor(stream == HostStream::kInput    ? STDIN_FILENO
                             : stream == HostStream::kOutput ? STDOUT_FILENO
                                                             : STDERR_FILENO);
+}
+
+size_t TerminalColumns(HostStream stream) {
+  const int fd = stream == HostStream::kInput    ? STDIN_FILENO
+                 : stream == HostStream::kOutput ? STDOUT_FILENO
+                                                 : STDERR_FILENO;
+  struct winsize size {};
+  if (::isatty(fd) != 1 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 void OpenClosedStandardStreams() {

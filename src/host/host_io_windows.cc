@@ -509,7 +509,8 @@ FileIdentity IdentityOfStandardInput() {
   return IdentityOfHandle(input);
 }
 
-ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log, int& error) {
+ReportFile OpenReportFile(const std::string& utf8_path, std::span<const FileIdentity> logs,
+                          int& error) {
   ReportFile report;
   const std::wstring path = WideFromUtf8(utf8_path);
   // Opened as it is; emptied only once it is known not to be the log.
@@ -525,7 +526,9 @@ ReportFile OpenReportFile(const std::string& utf8_path, const FileIdentity& log,
     }
     return report;
   }
-  if (IdentityOfHandle(file).SameAs(log)) {
+  const FileIdentity identity = IdentityOfHandle(file);
+  if (std::any_of(logs.begin(), logs.end(),
+                  [&](const FileIdentity& log) { return identity.SameAs(log); })) {
     ::CloseHandle(file);
     report.is_log = true;
     return report;
@@ -580,6 +583,17 @@ StreamTarget TargetOf(HostStream stream) {
     default:
       return StreamTarget::kOther;
   }
+}
+
+size_t TerminalColumns(HostStream stream) {
+  const HANDLE handle = ::GetStdHandle(stream == HostStream::kInput    ? STD_INPUT_HANDLE
+                                       : stream == HostStream::kOutput ? STD_OUTPUT_HANDLE
+                                                                       : STD_ERROR_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!IsConsole(handle) || !::GetConsoleScreenBufferInfo(handle, &info)) return 0;
+  // The window's width, not the buffer's, which may be far wider.
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? static_cast<size_t>(columns) : 0;
 }
 
 // Windows gives a program whose standard handles are closed no handles at
