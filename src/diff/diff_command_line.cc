@@ -26,6 +26,7 @@ enum OptionId : int {
   kFormat = 'f',
   kCalls = 'e',
   kQuiet = 'q',
+  kOutput = 'o',
   kFirst = 256,
   kStat,
   kCompare,
@@ -36,6 +37,7 @@ enum OptionId : int {
   kDecompress,
   kHandles,
   kPointers,
+  kHtmlRecords,
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -44,7 +46,9 @@ constexpr OptionInfo kOptions[] = {
     {"unified", kUnified, "N", OptionValue::kRequired, "N records of context (3 by default)"},
     {"first", kFirst, nullptr, OptionValue::kNone, "only the first difference; stop reading there"},
     {"stat", kStat, nullptr, OptionValue::kNone, "count the calls whose records differ in number"},
-    {"format", kFormat, "FORMAT", OptionValue::kRequired, "text (the default) or json"},
+    {"format", kFormat, "FORMAT", OptionValue::kRequired,
+     "text (the default), json or html (a page to open\n"
+     "in a browser)"},
     {"compare", kCompare, "MODE", OptionValue::kRequired,
      "values (the default), exact or calls; exact compares\n"
      "handles and pointers by value, calls neither"},
@@ -61,6 +65,11 @@ constexpr OptionInfo kOptions[] = {
      "colour: auto (the default), always or never"},
     {"quiet", kQuiet, nullptr, OptionValue::kNone, "write no notes; errors are still written"},
     {"no-progress", kNoProgress, nullptr, OptionValue::kNone, "do not show the progress line"},
+    {"output", kOutput, "FILE", OptionValue::kRequired,
+     "write the page to FILE instead of standard output"},
+    {"html-records", kHtmlRecords, "N", OptionValue::kRequired,
+     "the page's rows hold the lines of the first N records\n"
+     "of both logs together (default 200000; 0: all)"},
     {"decompress", kDecompress, "WHEN", OptionValue::kRequired,
      "auto (the default) reads gzip and zstd logs as the\n"
      "logs they hold; never reads every log as it is"},
@@ -77,6 +86,20 @@ bool ReadContext(std::string_view text, size_t& context) {
   }
   context = std::stoul(std::string(text));
   return context <= kMaxContext;
+}
+
+// Reads the value of --html-records: a decimal count, 0 for all.
+std::string ReadRecordCount(std::string_view text, uint64_t& count) {
+  const std::string problem =
+      "--html-records needs a number of records (0 for all), not '" + std::string(text) + "'";
+  if (text.empty() || text.size() > 19) return problem;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return problem;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  count = value;
+  return {};
 }
 
 std::optional<ValueRule> ReadRule(std::string_view text, bool handles) {
@@ -109,6 +132,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   CompareMode mode = CompareMode::kValues;
   std::optional<ValueRule> handles;
   std::optional<ValueRule> pointers;
+  bool html_records_given = false;
   for (int id;
        (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
@@ -138,8 +162,10 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
           options.format = DiffFormat::kText;
         } else if (value == "json") {
           options.format = DiffFormat::kJson;
+        } else if (value == "html") {
+          options.format = DiffFormat::kHtml;
         } else {
-          problem = "unknown format '" + std::string(value) + "' (text or json)";
+          problem = "unknown format '" + std::string(value) + "' (text, json or html)";
         }
         break;
       case kCompare:
@@ -196,6 +222,14 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
       case kNoProgress:
         options.progress = false;
         break;
+      case kOutput:
+        options.output_path = value;
+        if (options.output_path.empty()) problem = "--output needs a file name";
+        break;
+      case kHtmlRecords:
+        html_records_given = true;
+        problem = ReadRecordCount(value, options.html_records);
+        break;
       case kDecompress:
         if (value == "auto" || value == "never") {
           options.decompress = value == "auto";
@@ -228,6 +262,17 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   if (options.stat && options.format == DiffFormat::kJson) {
     return {DiffOptions(), "--stat is a text output, not for --format=json"};
   }
+  if (options.format == DiffFormat::kHtml) {
+    if (options.stat)
+      return {DiffOptions(), "--stat is not for --format=html: the page holds its table"};
+    if (options.first_only) {
+      return {DiffOptions(),
+              "--first is not for --format=html: the page shows the whole comparison"};
+    }
+  } else {
+    if (!options.output_path.empty()) return {DiffOptions(), "-o is for --format=html"};
+    if (html_records_given) return {DiffOptions(), "--html-records is for --format=html"};
+  }
   if (options.stat && options.first_only) {
     return {DiffOptions(), "--stat counts whole logs and cannot stop at the first difference"};
   }
@@ -242,6 +287,12 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   // Logs compared on no call at all would always agree.
   if (options.calls.ShownCount() == 0) {
     return {DiffOptions(), "-e and --ignore leave no call to compare"};
+  }
+  // The page names the options it was made with: every argument but the
+  // logs, which getopt_long has moved to the end.
+  for (const char* arg : std::span<char* const>(argv, static_cast<size_t>(argc))
+                             .subspan(1, static_cast<size_t>(optind - 1))) {
+    options.options_given.emplace_back(arg);
   }
   return result;
 }
@@ -258,7 +309,8 @@ std::string DiffHelpText() {
       "LIST is as callsift -e takes it: names, globs (Nt*File), %classes and ordinals,\n"
       "comma-separated; !LIST is every call but these.\n"
       "--format=json writes one JSON object per operation; see callsift-diff(1) and\n"
-      "callsift-diff-json.schema.json.\n"
+      "callsift-diff-json.schema.json. --format=html writes a page that shows OLD and\n"
+      "NEW side by side, offline in any current browser.\n"
       "Exit status: 0 the logs agree; 1 they differ; 2 trouble: a bad command line,\n"
       "a log that cannot be opened or read or is no call log, or output that cannot\n"
       "be written.\n";

@@ -2,15 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decode/call_filter.h"
 #include "diff/record_key.h"
 
 namespace callsift::diff {
 
-enum class DiffFormat { kText, kJson };
+enum class DiffFormat { kText, kJson, kHtml };
 enum class ColorWhen { kAuto, kAlways, kNever };
 
 struct DiffOptions {
@@ -32,6 +34,12 @@ struct DiffOptions {
   ColorWhen color = ColorWhen::kAuto;
   bool progress = true;
   bool decompress = true;  // gzip and zstd logs are read decompressed
+  // The page (--format=html): the file it goes to, empty for standard
+  // output; the record lines its rows hold at most, 0 for all; the options
+  // as given, which it names.
+  std::string output_path;
+  uint64_t html_records = 200000;
+  std::vector<std::string> options_given;
 };
 
 struct DiffCommandLine {

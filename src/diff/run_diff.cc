@@ -12,6 +12,7 @@
 #include "decode/grouped_number.h"
 #include "diff/diff_command_line.h"
 #include "diff/diff_text.h"
+#include "diff/html_writer.h"
 #include "diff/json_writer.h"
 #include "diff/log_comparison.h"
 #include "diff/record_source.h"
@@ -20,6 +21,7 @@
 #include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
 #include "driver/quoted_path.h"
+#include "host/database_file.h"
 #include "host/host_io.h"
 #include "output/summary_output.h"
 
@@ -108,17 +110,43 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   }
 
   std::unique_ptr<ByteSource> files[2];
+  FileIdentity identities[2];
   const std::string* paths[2] = {&options.old_path, &options.new_path};
   const char* sides[2] = {"OLD", "NEW"};
   for (int side = 0; side < 2; ++side) {
     int open_error = 0;
-    files[side] = *paths[side] == "-" ? OpenStandardInput() : OpenLogFile(*paths[side], open_error);
+    if (*paths[side] == "-") {
+      files[side] = OpenStandardInput();
+      identities[side] = IdentityOfStandardInput();
+    } else {
+      files[side] = OpenLogFile(*paths[side], open_error, nullptr, &identities[side]);
+    }
     if (!files[side]) {
       WriteMessage(err,
                    "cannot open " + QuotedPath(*paths[side]) + ": " + std::strerror(open_error));
       return 2;
     }
   }
+  // The page to a file: never one of the logs.
+  ReportFile page_file;
+  if (!options.output_path.empty()) {
+    const bool is_new = IsFile(options.output_path, identities[1]);
+    int create_error = 0;
+    if (!is_new) page_file = OpenReportFile(options.output_path, identities[0], create_error);
+    if (is_new || page_file.is_log) {
+      WriteMessage(err, "the page cannot go to " + QuotedPath(options.output_path) +
+                            ": it is one of the logs");
+      constexpr std::string_view kTryHelp = "Try 'callsift-diff --help'.\n";
+      err.Write(kTryHelp.data(), kTryHelp.size());
+      return 2;
+    }
+    if (!page_file.sink) {
+      WriteMessage(err, "cannot write " + QuotedPath(options.output_path) + ": " +
+                            std::strerror(create_error));
+      return 2;
+    }
+  }
+  OutputSink& page_out = page_file.sink ? *page_file.sink : out;
   // A gzip or zstd log is compared as the log it holds, as callsift reports it.
   std::optional<LogInput> inputs[2];
   for (int side = 0; side < 2; ++side) {
@@ -171,6 +199,17 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   std::unique_ptr<DiffWriter> writer;
   if (options.stat) {
     writer = std::make_unique<StatWriter>(out, colors, kTextLineEnd);
+  } else if (options.format == DiffFormat::kHtml) {
+    DiffPageSettings page;
+    page.old_name = options.old_path;
+    page.new_name = options.new_path;
+    page.old_size = files[0]->size();
+    page.new_size = files[1]->size();
+    page.options = options.options_given;
+    page.records = options.html_records;
+    page.context = options.context;
+    page.window_records = bounds.window_records;
+    writer = std::make_unique<HtmlWriter>(page_out, page);
   } else if (options.format == DiffFormat::kJson) {
     writer = std::make_unique<JsonWriter>(out, options.first_only);
   } else {
@@ -214,8 +253,11 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
     }
   }
   if (!written) {
-    WriteMessage(err, std::string("cannot write the output: ") +
-                          (out.error() != 0 ? std::strerror(out.error()) : "write failed"));
+    const std::string what =
+        options.output_path.empty() ? "the output" : QuotedPath(options.output_path);
+    WriteMessage(err,
+                 "cannot write " + what + ": " +
+                     (page_out.error() != 0 ? std::strerror(page_out.error()) : "write failed"));
     return 2;
   }
   return status;
