@@ -435,6 +435,8 @@
       ops: () => data.opLines.map((t) => JSON.parse(t)),
       firstDifference: data.run.firstDifference,
       get rowCount() { return data.rows.length; },
+      // The row that goTo, n, p or the ruler went to last; -1 for none.
+      get current() { return data.current; },
       goTo,
       next: () => step(true),
       previous: () => step(false),
