@@ -382,7 +382,8 @@
 
   function onRulerClick(e) {
     const canvas = $('ruler');
-    const k = Math.floor((e.offsetY / canvas.clientHeight) * data.rows.length);
+    const y = e.clientY - canvas.getBoundingClientRect().top;
+    const k = Math.max(0, Math.floor((y / canvas.clientHeight) * data.rows.length));
     // The difference nearest the place clicked, else the row there.
     let best = -1;
     for (const r of data.diffStarts) if (best < 0 || Math.abs(r - k) < Math.abs(best - k)) best = r;

@@ -216,6 +216,7 @@ class NavigationTest(DiffPageTest):
         # A click on the ruler goes to the difference there.
         self.open(page_of(old, new))
         ruler = BROWSER.driver.find_element(By.ID, "ruler")
+        BROWSER.script("arguments[0].scrollIntoView({block: 'end'});", ruler)
         height = ruler.size["height"]
         count = self.diff("rowCount")
         for start in (starts[len(starts) // 2], starts[-1]):
@@ -235,7 +236,8 @@ class HandMadeOpsTest(DiffPageTest):
 
     def test_rows_follow_hand_made_operations(self):
         old, new = log_pair()
-        page = open(page_of(old, new), encoding="utf-8").read()
+        with open(page_of(old, new), encoding="utf-8") as source:
+            page = source.read()
         record = {"call": "NtClose", "args": []}
         ops = [
             {"op": "equal", "old_index": 0, "new_index": 0, "count": 10},
