@@ -170,7 +170,8 @@ TEST(DiffPageTest, OperationsAreTheJsonLinesAndLinesTheirRecords) {
 }
 
 // Each changed record's two lines mark the same number of arguments, and
-// only they hold marks; a deleted record's line is OLD's line.
+// only they hold marks; a deleted record's line is OLD's line; an equal
+// record's NEW line is left empty when it is OLD's.
 TEST(DiffPageTest, ChangedArgumentsAreMarkedOnBothLines) {
   Pair pair;
   MakePair(pair, 7);
@@ -179,6 +180,7 @@ TEST(DiffPageTest, ChangedArgumentsAreMarkedOnBothLines) {
   const std::vector<std::string> lines = Lines(page.lines);
   size_t at = 0;
   size_t changes = 0;
+  size_t other_lines = 0;  // equal records whose header words differ
   for (const std::string& text : Lines(page.ops)) {
     const Json op = Json::parse(text);
     const std::string kind = op["op"];
@@ -186,7 +188,13 @@ TEST(DiffPageTest, ChangedArgumentsAreMarkedOnBothLines) {
       return std::count(line.begin(), line.end(), '\x01');
     };
     if (kind == "equal") {
-      for (size_t i = 0; i < 2 * op["count"].get<size_t>(); ++i) EXPECT_EQ(marks(lines[at + i]), 0);
+      // NEW's line is left empty where it is OLD's.
+      for (size_t i = 0; i < 2 * op["count"].get<size_t>(); i += 2) {
+        EXPECT_EQ(marks(lines[at + i]) + marks(lines[at + i + 1]), 0);
+        ASSERT_FALSE(lines[at + i].empty());
+        EXPECT_NE(lines[at + i], lines[at + i + 1]);
+        if (!lines[at + i + 1].empty()) ++other_lines;
+      }
       at += 2 * op["count"].get<size_t>();
     } else if (kind == "change") {
       ++changes;
@@ -202,6 +210,7 @@ TEST(DiffPageTest, ChangedArgumentsAreMarkedOnBothLines) {
     }
   }
   EXPECT_GT(changes, 0u);
+  EXPECT_GT(other_lines, 0u);
   EXPECT_EQ(at, lines.size());
 }
 
@@ -252,7 +261,13 @@ TEST(DiffPageTest, LogsThatAgreeHoldTheirLinesAndNoOperation) {
   EXPECT_EQ(run.status, 0) << run.err;
   const DiffPage page = ReadDiffPage(run.out);
   EXPECT_EQ(page.ops, "");
-  EXPECT_EQ(Lines(page.lines).size(), 2 * pair.old_records);
+  const std::vector<std::string> lines = Lines(page.lines);
+  ASSERT_EQ(lines.size(), 2 * pair.old_records);
+  // NEW's lines are OLD's, so left empty.
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_FALSE(lines[i].empty());
+    EXPECT_EQ(lines[i + 1], "");
+  }
   const Json facts = Json::parse(page.run);
   EXPECT_TRUE(facts["firstDifference"].is_null());
   EXPECT_EQ(facts["stat"], "");

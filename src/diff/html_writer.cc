@@ -196,10 +196,14 @@ bool HtmlWriter::Take(DiffOp& op) {
     return !failed_;
   }
   switch (op.kind) {
-    case OpKind::kEqual:
-      AddLine(printer_.Line(*op.old_record));
-      AddLine(printer_.Line(*op.new_record));
+    case OpKind::kEqual: {
+      // NEW's line is most often OLD's: then it is left empty.
+      const std::string old_line = printer_.Line(*op.old_record);
+      std::string new_line = printer_.Line(*op.new_record);
+      AddLine(old_line);
+      AddLine(new_line == old_line ? std::string() : new_line);
       break;
+    }
     case OpKind::kChange: {
       static constexpr char kOpen[] = {kMarkOpen, '\0'};
       static constexpr char kClose[] = {kMarkClose, '\0'};

@@ -5,7 +5,8 @@
 // writes them (the JSON writer's own lines) and, for every record those
 // operations cover, its report line: OLD's then NEW's for an equal or
 // changed record, the one side's for a deleted or inserted one, each side's
-// block for a folded repeat. The arguments that differ in a changed record
+// block for a folded repeat. NEW's line of an equal record is left empty
+// when it is OLD's (no record's line is empty). The arguments that differ in a changed record
 // are put between the bytes 0x01 and 0x02, which no report line holds
 // otherwise. Past a bound on the lines held, operations are only counted,
 // so that the page, and the memory it is written in, stay bounded.

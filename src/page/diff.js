@@ -233,7 +233,9 @@
 
   function sideCells(div, row, side) {
     const old = side === 'old';
-    const lineAt = old ? row.o : row.n;
+    let lineAt = old ? row.o : row.n;
+    // NEW's line of an equal record is left empty when it is OLD's.
+    if (!old && row.kind === 'equal' && data.lines[lineAt] === '') lineAt = row.o;
     const has = lineAt !== undefined && lineAt >= 0;
     div.appendChild(el('span', 'rn', has ? num((old ? row.oi : row.ni) + 1) : ''));
     const cell = el('span', 'cell ' + side + (has ? '' : ' empty'));
@@ -459,11 +461,13 @@
     data.run = JSON.parse(runEl.textContent);
     renderHeader();
     const [opsText, linesText] = await Promise.all([streamText('ops', 'utf-8'), streamText('lines', 'latin1')]);
+    performance.mark('callsift-diff-inflated');
     data.opLines = splitLines(opsText);
     data.ops = data.opLines.map((t) => JSON.parse(t));
     data.lines = splitLines(linesText);
     readOps();
     buildRows();
+    performance.mark('callsift-diff-rows');
     updateCaption();
     publish();
     const scroll = $('rows-scroll');
