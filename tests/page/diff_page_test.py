@@ -307,6 +307,30 @@ class HandMadeOpsTest(DiffPageTest):
             self.assertEqual(self.diff("row(window.callsiftDiff.current).kind"), target)
 
 
+class DamagedPageTest(DiffPageTest):
+    def test_a_damaged_page_says_why(self):
+        old, new = log_pair()
+        with open(page_of(old, new), encoding="utf-8") as source:
+            page = source.read()
+        lines = '<script type="application/octet-stream" class="callsift-diff-lines">'
+        at = page.index(lines) + len(lines)
+        cases = (
+            ("not base64", page[:at] + "!!" + page[at + 2:], "are not base64"),
+            ("not gzip", page[:at] + "AAAA" + page[at + 4:], "do not inflate"),
+            ("no data", page.replace('id="callsift-diff-run"', 'id="x"'), "holds no comparison"),
+        )
+        for name, text, reason in cases:
+            with self.subTest(name):
+                path = os.path.join(WORK, "damaged.html")
+                with open(path, "w", encoding="utf-8") as out:
+                    out.write(text)
+                with self.assertRaises(page_browser.PageError) as raised:
+                    BROWSER.open(path, 30)
+                self.assertIn(reason, str(raised.exception))
+                self.assertEqual(BROWSER.script("return document.documentElement.dataset.state;"),
+                                 "error")
+
+
 class HostileStringsTest(DiffPageTest):
     def test_strings_of_a_log_stay_text(self):
         old, new = hostile_pair()
