@@ -122,6 +122,8 @@ bench:
 	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
 	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor
 	sh bench/diff_bench.sh $(BENCH_BUILD) $(BENCH_BUILD)/logs
+	/usr/bin/python3 bench/diff_page_bench.py --runs $(BENCH_RUNS) \
+	  $(BENCH_BUILD)/logs/diff-page.html || test $$? = 77
 	/usr/bin/python3 bench/page_bench.py --runs $(BENCH_RUNS) $(BENCH_BUILD)/callsift \
 	  $(BENCH_BUILD)/bench/bench_log $(BENCH_BUILD)/logs || test $$? = 77
 	$(BENCH_BUILD)/bench/hot_paths_bench

@@ -5,6 +5,8 @@
 #    records: callsift-diff against callsift reporting both logs, classic
 #    and with -v (the decoding the comparison uses), with the peak memory of
 #    each;
+#    the page of the pair (-f html) is left in LOG_DIR/diff-page.html, for
+#    bench/diff_page_bench.py;
 # 2. --first on two such logs whose first difference lies within their
 #    first thousand records.
 # Each figure is the best of three runs, wall and CPU seconds; a run that
@@ -57,5 +59,7 @@ best "callsift -v NEW" 0 "$build/callsift" -v "$new"
 best "callsift-diff OLD NEW (100 scattered)" 1 "$build/callsift-diff" -q "$old" "$new"
 best "callsift-diff --stat OLD NEW" 1 "$build/callsift-diff" -q --stat "$old" "$new"
 best "callsift-diff --format=json OLD NEW" 1 "$build/callsift-diff" -q --format=json "$old" "$new"
+best "callsift-diff -f html OLD NEW (the page)" 1 "$build/callsift-diff" -q -f html \
+  -o "$logs/diff-page.html" "$old" "$new"
 best "callsift-diff --first (first difference early)" 1 "$build/callsift-diff" -q --first \
   "$logs/early-old.calllog" "$logs/early-new.calllog"

@@ -2,6 +2,18 @@
 # JavaScript) as byte arrays, with the SHA-256 digests of the style and the
 # script that the page's Content-Security-Policy names. Run at build time:
 #   cmake -DPAGE_DIR=src/page -DOUTPUT=page_assets.cc -P embed_page.cmake
+# PAGE_NAME (page by default) names the files, PAGE_NAME.{html,css,js};
+# SYMBOL (kPageAssets) and HEADER (output/page_assets.h) the PageAssets
+# made and the header that declares it.
+if(NOT PAGE_NAME)
+  set(PAGE_NAME page)
+endif()
+if(NOT SYMBOL)
+  set(SYMBOL kPageAssets)
+endif()
+if(NOT HEADER)
+  set(HEADER output/page_assets.h)
+endif()
 function(embed_file variable path)
   file(READ ${path} hex HEX)
   string(LENGTH "${hex}" hex_length)
@@ -15,12 +27,12 @@ function(embed_file variable path)
   set(${variable}_SHA256 ${digest} PARENT_SCOPE)
 endfunction()
 
-embed_file(HTML ${PAGE_DIR}/page.html)
-embed_file(CSS ${PAGE_DIR}/page.css)
-embed_file(JS ${PAGE_DIR}/page.js)
+embed_file(HTML ${PAGE_DIR}/${PAGE_NAME}.html)
+embed_file(CSS ${PAGE_DIR}/${PAGE_NAME}.css)
+embed_file(JS ${PAGE_DIR}/${PAGE_NAME}.js)
 
 file(WRITE ${OUTPUT}.tmp "// Made at build time from the page's own files; not to be edited.
-#include \"output/page_assets.h\"
+#include \"${HEADER}\"
 
 namespace callsift {
 namespace {
@@ -29,7 +41,7 @@ constexpr char kCssBytes[] = {${CSS_BYTES} '\\0'};
 constexpr char kJsBytes[] = {${JS_BYTES} '\\0'};
 }  // namespace
 
-const PageAssets kPageAssets = {
+const PageAssets ${SYMBOL} = {
     {kHtmlBytes, ${HTML_SIZE}},
     {kCssBytes, ${CSS_SIZE}},
     {kJsBytes, ${JS_SIZE}},

@@ -46,6 +46,7 @@ enum OptionId : int {
   kFold,
   kNoFold,
   kAnchor,
+  kHtmlRecords,
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -57,7 +58,9 @@ constexpr OptionInfo kOptions[] = {
     {"side-by-side", kSideBySide, "WIDTH", OptionValue::kLongOnly,
      "OLD and NEW side by side in rows of WIDTH columns\n"
      "(the terminal's, else 160)"},
-    {"format", kFormat, "FORMAT", OptionValue::kRequired, "text (the default) or json"},
+    {"format", kFormat, "FORMAT", OptionValue::kRequired,
+     "text (the default), json or html (a page to open\n"
+     "in a browser)"},
     {"compare", kCompare, "MODE", OptionValue::kRequired,
      "values (the default), exact or calls; exact compares\n"
      "handles and pointers by value, calls neither"},
@@ -88,6 +91,9 @@ constexpr OptionInfo kOptions[] = {
      "colour: auto (the default), always or never"},
     {"output", kOutput, "FILE", OptionValue::kRequired,
      "write the output to FILE, not to standard output"},
+    {"html-records", kHtmlRecords, "N", OptionValue::kRequired,
+     "the page's rows hold the lines of the first N records\n"
+     "of both logs together (default 200000; 0: all)"},
     kQuietOption,
     NoProgressOption(kNoProgress),
     DecompressOption(kDecompress),
@@ -114,6 +120,20 @@ bool ReadWidth(std::string_view text, size_t& width) {
   }
   width = std::stoul(std::string(text));
   return width >= SideBySideWriter::kMinWidth && width <= SideBySideWriter::kMaxWidth;
+}
+
+// Reads the value of --html-records: a decimal count, 0 for all.
+std::string ReadRecordCount(std::string_view text, uint64_t& count) {
+  const std::string problem =
+      "--html-records needs a number of records (0 for all), not '" + std::string(text) + "'";
+  if (text.empty() || text.size() > 19) return problem;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return problem;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  count = value;
+  return {};
 }
 
 std::optional<ValueRule> ReadRule(std::string_view text, bool handles) {
@@ -149,6 +169,7 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   std::vector<std::string> match_texts;  // read once --ignore-case is known
   bool ignore_case = false;
   std::optional<bool> fold;
+  bool html_records_given = false;
   for (int id;
        (id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
     if (id == '?' || id == ':') return {DiffOptions(), OptionProblem(kOptions, argc, argv)};
@@ -195,8 +216,10 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
           options.format = DiffFormat::kText;
         } else if (value == "json") {
           options.format = DiffFormat::kJson;
+        } else if (value == "html") {
+          options.format = DiffFormat::kHtml;
         } else {
-          problem = "unknown format '" + std::string(value) + "' (text or json)";
+          problem = "unknown format '" + std::string(value) + "' (text, json or html)";
         }
         break;
       case kCompare:
@@ -279,6 +302,10 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
       case kNoProgress:
         options.progress = false;
         break;
+      case kHtmlRecords:
+        html_records_given = true;
+        problem = ReadRecordCount(value, options.html_records);
+        break;
       case kDecompress:
         problem = ReadDecompressValue(value, options.decompress);
         break;
@@ -307,11 +334,22 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   if (options.stat && options.format == DiffFormat::kJson) {
     return {DiffOptions(), "--stat is a text output, not for --format=json"};
   }
-  if (options.side_by_side && options.format == DiffFormat::kJson) {
-    return {DiffOptions(), "--side-by-side is a text output, not for --format=json"};
+  if (options.side_by_side && options.format != DiffFormat::kText) {
+    return {DiffOptions(), "--side-by-side is a text output, not for --format=" +
+                               std::string(options.format == DiffFormat::kJson ? "json" : "html")};
   }
   if (options.side_by_side && options.stat) {
     return {DiffOptions(), "--side-by-side and --stat are two outputs; choose one"};
+  }
+  if (options.format == DiffFormat::kHtml) {
+    if (options.stat)
+      return {DiffOptions(), "--stat is not for --format=html: the page holds its table"};
+    if (options.first_only) {
+      return {DiffOptions(),
+              "--first is not for --format=html: the page shows the whole comparison"};
+    }
+  } else if (html_records_given) {
+    return {DiffOptions(), "--html-records is for --format=html"};
   }
   if (options.stat && options.first_only) {
     return {DiffOptions(), "--stat counts whole logs and cannot stop at the first difference"};
@@ -336,6 +374,12 @@ DiffCommandLine ParseDiffCommandLine(std::span<const char* const> args) {
   if (options.calls.ShownCount() == 0) {
     return {DiffOptions(), "-e and --ignore leave no call to compare"};
   }
+  // The page names the options it was made with: every argument but the
+  // logs, which getopt_long has moved to the end.
+  for (const char* arg : std::span<char* const>(argv, static_cast<size_t>(argc))
+                             .subspan(1, static_cast<size_t>(optind - 1))) {
+    options.options_given.emplace_back(arg);
+  }
   return result;
 }
 
@@ -351,7 +395,8 @@ std::string DiffHelpText() {
       "LIST is as callsift -e takes it: names, globs (Nt*File), %classes and ordinals,\n"
       "comma-separated; !LIST is every call but these.\n"
       "--format=json writes one JSON object per operation; see callsift-diff(1) and\n"
-      "callsift-diff-json.schema.json.\n"
+      "callsift-diff-json.schema.json. --format=html writes a page that shows OLD and\n"
+      "NEW side by side, offline in any current browser.\n"
       "Exit status: 0 the logs agree; 1 they differ; 2 trouble: a bad command line,\n"
       "a log that cannot be opened or read or is no call log, or output that cannot\n"
       "be written.\n";

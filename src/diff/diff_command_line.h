@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace callsift::diff {
 
-enum class DiffFormat { kText, kJson };
+enum class DiffFormat { kText, kJson, kHtml };
 enum class ColorWhen { kAuto, kAlways, kNever };
 
 struct DiffOptions {
@@ -45,6 +46,10 @@ struct DiffOptions {
   // Folding of repeated blocks (on for text, off for JSON unless --fold;
   // --no-fold turns it off) and the anchoring of the alignment.
   AlignChoices align{true, Anchor::kNone};
+  // The page (--format=html): the record lines its rows hold at most, 0 for
+  // all; the options as given, which it names.
+  uint64_t html_records = 200000;
+  std::vector<std::string> options_given;
 };
 
 struct DiffCommandLine {

@@ -16,6 +16,7 @@
 #include "decode/decompressing_source.h"
 #include "diff/diff_command_line.h"
 #include "diff/diff_text.h"
+#include "diff/html_writer.h"
 #include "diff/json_writer.h"
 #include "diff/log_comparison.h"
 #include "diff/record_source.h"
@@ -234,6 +235,17 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& standard_out,
     style.line_end = kTextLineEnd;
     style.window_records = bounds.window_records;
     writer = std::make_unique<SideBySideWriter>(out, style);
+  } else if (options.format == DiffFormat::kHtml) {
+    DiffPageSettings page;
+    page.old_name = options.old_path;
+    page.new_name = options.new_path;
+    page.old_size = files[0]->size();
+    page.new_size = files[1]->size();
+    page.options = options.options_given;
+    page.records = options.html_records;
+    page.context = options.context;
+    page.window_records = bounds.window_records;
+    writer = std::make_unique<HtmlWriter>(out, page);
   } else if (options.format == DiffFormat::kJson) {
     writer = std::make_unique<JsonWriter>(out, options.first_only);
   } else {
