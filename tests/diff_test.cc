@@ -518,6 +518,8 @@ TEST(DiffTest, AnchoringOnUniqueRecordsShowsABlockMoved) {
   EXPECT_NE(bad.err.find("callsift-diff: unknown --anchor choice 'patience' (none or unique)"),
             std::string::npos)
       << bad.err;
+}
+
 // A row of the side-by-side output: OLD's text padded to its column of
 // `column`, the mark, and NEW's text.
 std::string Row(const std::string& old_text, char mark, const std::string& new_text,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "decode/grouped_number.h"
+#include "output/grouped_number.h"
 #include "diff/column_text.h"
 
 namespace callsift::diff {
