@@ -72,7 +72,7 @@ TEST(LongRecordTest, TheHeadHoldsEveryDescribedArgument) {
 
 #include "decode/long_runs.h"
 #include "gtest/gtest.h"
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_prototypes.h"
 #include "test_support.h"

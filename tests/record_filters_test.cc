@@ -13,6 +13,7 @@
 #include "decode/record_ranges.h"
 #include "driver/run_report.h"
 #include "output/output_sink.h"
+#include "output/run_messages.h"
 #include "tables/call_catalogue.h"
 #include "test_support.h"
 

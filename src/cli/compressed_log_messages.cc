@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 
 namespace callsift {
 

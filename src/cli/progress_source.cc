@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 
 namespace callsift {
 

@@ -1,11 +1,9 @@
-// How a walk over a log ended, and the sentences that say so: one for the
-// summary, one for the note on standard error.
+// How a walk over a log ended. The sentences that say so are worded above
+// the decoder (output/run_messages.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace callsift {
 
@@ -58,20 +56,5 @@ struct RunEnd {
   bool interrupted = false;
   uint64_t earlier_bytes = 0;
 };
-
-// One sentence on how the run ended and how much was read, for the summary:
-// "The log was read to its end; 3 records and 96 bytes read."
-std::string RunEndSentence(const RunEnd& end);
-
-// The note on a run that left bytes of the log unreported, without the
-// program's name: "the log ends inside the record at offset 0x00000040; that
-// record is not reported". Empty when the log was read to its end and every
-// byte of it reported, or when a read or a write failed (their notes name
-// the file or the error).
-std::string RunEndNote(const RunEnd& end);
-
-// The reason word of the summary's JSON: "end_of_log", "record_cut",
-// "unknown_ordinal", "records", "interrupted".
-std::string_view RunEndReason(const RunEnd& end);
 
 }  // namespace callsift

@@ -1,25 +1,16 @@
 #include "diff/diff_text.h"
 
-#include <cinttypes>
-#include <cstdio>
-
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {
 
-std::string OffsetText(uint64_t offset) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%08" PRIX64, offset);
-  return text;
-}
-
 namespace {
 
 std::string PlaceText(const char* side, uint64_t index, uint64_t offset, bool at_end) {
-  if (at_end) return std::string(side) + " end of log (offset " + OffsetText(offset) + ")";
-  return std::string(side) + " record " + GroupedNumber(index + 1) + " (offset " +
-         OffsetText(offset) + ")";
+  if (at_end) return std::string(side) + " end of log (offset " + Hex32(offset) + ")";
+  return std::string(side) + " record " + GroupedNumber(index + 1) + " (offset " + Hex32(offset) +
+         ")";
 }
 
 }  // namespace

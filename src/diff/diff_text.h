@@ -1,5 +1,6 @@
-// Where the logs part, in words, and the text hex of an offset: pieces that
-// the text writers share.
+// Where the logs part, in words, and the colours: pieces that the text
+// writers share. Offsets are written as Hex32 writes them
+// (output/run_messages.h).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,6 @@
 #include "diff/diff_op.h"
 
 namespace callsift::diff {
-
-// "0x0004F1C0": at least eight digits.
-std::string OffsetText(uint64_t offset);
 
 // "logs agree for the first 1,199 records; first difference at OLD record
 // 1,200 (offset 0x0004F1C0), NEW record 1,200 (offset 0x0004F0A0)", for the

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "output/grouped_number.h"
 #include "output/json_output.h"
+#include "output/run_messages.h"
 #include "output/summary_output.h"
 #include "output/text_output.h"
 #include "output/verbose_string.h"

@@ -24,7 +24,7 @@
 #include "diff/stat_writer.h"
 #include "diff/text_writer.h"
 #include "host/host_io.h"
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {
@@ -44,27 +44,17 @@ std::string LogName(const char* side, const std::string& path) {
 
 // The note on a log that ended other than at its end, if any.
 std::optional<std::string> EndNote(const SourceEnd& end) {
-  if (end.end == LoopEnd::kRecordCut) {
-    return "the log ends inside the record at offset " + OffsetText(end.record_offset) +
-           "; that record is not compared";
-  }
+  if (end.end == LoopEnd::kRecordCut) return CutRecordNote(end.record_offset, "compared");
   if (end.end != LoopEnd::kUnknownOrdinal) return std::nullopt;
-  const std::string where = "stopped at offset " + OffsetText(end.record_offset) + ": ";
-  const std::string not_ordinal = OffsetText(end.ordinal) + " is not a kernel call ordinal (1 to " +
-                                  std::to_string(kCallCount) + "); ";
-  if (!end.bytes_unread) return where + not_ordinal + "the rest of the input was not read";
-  const std::string rest = GroupedNumber(*end.bytes_unread);
-  if (end.unread_all_zero) {
-    return where + "the last " + rest + " bytes of the log are all zero and are not compared";
-  }
-  return where + not_ordinal + "the last " + rest + " bytes of the log are not compared";
+  return UnknownOrdinalNote(end.record_offset, end.ordinal, end.bytes_unread, end.unread_all_zero,
+                            "compared");
 }
 
 // Where the reading of a log failed, for the message that says so: the
 // records before that place were compared, and nothing past it.
 std::string FailedAt(const SourceEnd& end) {
   if (end.record_offset == 0) return "; nothing of it was compared";
-  return "; it was compared up to the record at offset " + OffsetText(end.record_offset) +
+  return "; it was compared up to the record at offset " + Hex32(end.record_offset) +
          ", where its reading failed";
 }
 
@@ -73,7 +63,7 @@ std::string FirstRecordProblem(const SourceEnd& end) {
   if (end.end == LoopEnd::kRecordCut) {
     return "it ends inside its first record, so there is nothing to compare";
   }
-  return "its first record has " + OffsetText(end.ordinal) + " where a kernel call ordinal (1 to " +
+  return "its first record has " + Hex32(end.ordinal) + " where a kernel call ordinal (1 to " +
          std::to_string(kCallCount) + ") belongs";
 }
 

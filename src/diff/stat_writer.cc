@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {

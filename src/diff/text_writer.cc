@@ -1,6 +1,6 @@
 #include "diff/text_writer.h"
 
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "output/summary_output.h"
 
 namespace callsift::diff {
@@ -87,9 +87,8 @@ void TextWriter::CloseHunk() {
     return std::to_string(count == 0 ? start : start + 1) + "," + std::to_string(count);
   };
   Write(std::string(style_.colors.Header()) + "@@ -" + range(hunk_old_start_, hunk_old_count_) +
-        " +" + range(hunk_new_start_, hunk_new_count_) + " @@ OLD " + OffsetText(hunk_old_offset_) +
-        " NEW " + OffsetText(hunk_new_offset_) + style_.colors.Reset() +
-        std::string(style_.line_end));
+        " +" + range(hunk_new_start_, hunk_new_count_) + " @@ OLD " + Hex32(hunk_old_offset_) +
+        " NEW " + Hex32(hunk_new_offset_) + style_.colors.Reset() + std::string(style_.line_end));
   Write(hunk_);
   hunk_.clear();
   if (style_.first_only) done_ = true;

@@ -22,7 +22,7 @@
 #include "driver/run_report.h"
 #include "host/host_io.h"
 #include "output/call_list_output.h"
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "output/text_output.h"
 #include "output/threaded_sink.h"
 

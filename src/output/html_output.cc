@@ -8,6 +8,7 @@
 #include "output/base64_text.h"
 #include "output/json_text.h"
 #include "output/page_assets.h"
+#include "output/run_messages.h"
 #include "output/verbose_string.h"
 #include "tables/call_classes.h"
 #include "tables/verbose_names.h"

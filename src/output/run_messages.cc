@@ -1,20 +1,29 @@
+#include "output/run_messages.h"
+
 #include <cinttypes>
 #include <cstdio>
 
-#include "decode/run_end.h"
-#include "output/grouped_number.h"
 #include "tables/call_catalogue.h"
 
 namespace callsift {
 
-namespace {
+std::string GroupedNumber(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
+}
 
-// "0x" and at least eight upper-case digits.
 std::string Hex32(uint64_t value) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
   return text;
 }
+
+namespace {
 
 std::string NotAnOrdinal(uint32_t ordinal) {
   return Hex32(ordinal) + " is not a kernel call ordinal (1 to " + std::to_string(kCallCount) + ")";
@@ -58,25 +67,15 @@ std::string RunEndNote(const RunEnd& end) {
       return "stopped at offset " + Hex32(end.loop.record_offset) + " after record " +
              GroupedNumber(end.loop.records) +
              ", the last one --records asks for; the rest of the log was not read";
-    case LoopEnd::kUnknownOrdinal: {
-      const std::string where = "stopped at offset " + Hex32(end.loop.record_offset) + ": ";
-      if (!end.bytes_unread) {
-        return where + NotAnOrdinal(end.loop.ordinal) + "; the rest of the input was not read";
-      }
-      const std::string rest = GroupedNumber(*end.bytes_unread);
-      if (end.unread_all_zero) {
-        return where + "the last " + rest + " bytes of the log are all zero and are not reported";
-      }
-      return where + NotAnOrdinal(end.loop.ordinal) + "; the last " + rest +
-             " bytes of the log are not reported";
-    }
+    case LoopEnd::kUnknownOrdinal:
+      return UnknownOrdinalNote(end.loop.record_offset, end.loop.ordinal, end.bytes_unread,
+                                end.unread_all_zero, "reported");
     case LoopEnd::kRecordCut:
       if (end.loop.cut_record_shown_in_part) {
         return "the log ends inside the record at offset " + Hex32(end.loop.record_offset) +
                "; that record is reported up to there, its line ended early";
       }
-      return "the log ends inside the record at offset " + Hex32(end.loop.record_offset) +
-             "; that record is not reported";
+      return CutRecordNote(end.loop.record_offset, "reported");
     case LoopEnd::kEndOfLog: {
       const uint32_t trailing = end.loop.trailing_bytes;
       if (trailing == 0) return {};
@@ -102,6 +101,25 @@ std::string_view RunEndReason(const RunEnd& end) {
     default:
       return "end_of_log";
   }
+}
+
+std::string CutRecordNote(uint64_t record_offset, std::string_view left) {
+  return "the log ends inside the record at offset " + Hex32(record_offset) +
+         "; that record is not " + std::string(left);
+}
+
+std::string UnknownOrdinalNote(uint64_t record_offset, uint32_t ordinal,
+                               std::optional<uint64_t> bytes_unread, bool unread_all_zero,
+                               std::string_view left) {
+  const std::string where = "stopped at offset " + Hex32(record_offset) + ": ";
+  if (!bytes_unread) return where + NotAnOrdinal(ordinal) + "; the rest of the input was not read";
+  const std::string rest = GroupedNumber(*bytes_unread);
+  if (unread_all_zero) {
+    return where + "the last " + rest + " bytes of the log are all zero and are not " +
+           std::string(left);
+  }
+  return where + NotAnOrdinal(ordinal) + "; the last " + rest + " bytes of the log are not " +
+         std::string(left);
 }
 
 }  // namespace callsift

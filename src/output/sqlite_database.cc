@@ -6,6 +6,7 @@
 
 #include "output/html_output.h"
 #include "output/json_text.h"
+#include "output/run_messages.h"
 #include "tables/call_catalogue.h"
 #include "tables/call_classes.h"
 

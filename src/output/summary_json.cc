@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/json_text.h"
+#include "output/run_messages.h"
 
 namespace callsift {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "output/grouped_number.h"
 #include "output/json_text.h"
+#include "output/run_messages.h"
 #include "output/verbose_string.h"
 
 namespace callsift {
