@@ -281,10 +281,10 @@ TEST(DiffProgramTest, SideBySideWidthAndColourFollowWhereTheOutputGoes) {
   EXPECT_EQ(narrow.err, "");
   EXPECT_EQ(WidestRow(narrow.screen.substr(narrow.screen.find('\n') + 1)), 50u) << narrow.screen;
   EXPECT_NE(narrow.screen.find("\x1b[31m"), std::string::npos);
-  // A terminal of no known width, and a file whatever COLUMNS says: 160
-  // columns, room for the whole lines of 74 columns.
+  // A terminal of no known width (an empty COLUMNS is none), and a file
+  // whatever COLUMNS says: 160 columns, room for the whole lines of 74.
   const ProgramRun unknown =
-      RunDiff({"-y", pair.old_path, pair.new_path}, To::kTerminal, To::kFile);
+      RunDiff({"-y", pair.old_path, pair.new_path}, To::kTerminal, To::kFile, {"COLUMNS="});
   EXPECT_EQ(WidestRow(unknown.screen.substr(unknown.screen.find('\n') + 1)), 78u + 3 + 74)
       << unknown.screen;
   const std::string path = pair.dir.path() + "/out.txt";
