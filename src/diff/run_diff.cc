@@ -21,7 +21,6 @@
 #include "driver/compressed_log_messages.h"
 #include "driver/progress_source.h"
 #include "driver/quoted_path.h"
-#include "host/database_file.h"
 #include "host/host_io.h"
 #include "output/summary_output.h"
 
@@ -130,7 +129,13 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& out, OutputSi
   // The page to a file: never one of the logs.
   ReportFile page_file;
   if (!options.output_path.empty()) {
-    const bool is_new = IsFile(options.output_path, identities[1]);
+    // A file there already is looked at first: is it NEW? (Opened as a
+    // followed log, whose open never waits, not even for a FIFO.) OLD is
+    // looked at as the file is opened for the page, before it is emptied.
+    FileIdentity existing;
+    int look_error = 0;
+    OpenFollowedLog(options.output_path, look_error, nullptr, &existing).reset();
+    const bool is_new = existing.SameAs(identities[1]);
     int create_error = 0;
     if (!is_new) page_file = OpenReportFile(options.output_path, identities[0], create_error);
     if (is_new || page_file.is_log) {
