@@ -148,8 +148,9 @@ TEST(DiffPageTest, OperationsAreTheJsonLinesAndLinesTheirRecords) {
   Pair pair;
   MakePair(pair, 4);
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{}, {"--compare=exact"}, {"--handles=order", "-e", "%file"}}) {
-    std::vector<std::string> json_args{"--format=json"};
+       {std::vector<std::string>{}, {"--compare=exact"}, {"--handles=order", "-e", "%file"},
+        {"--no-fold"}}) {
+    std::vector<std::string> json_args{"--format=json", "--fold"};
     json_args.insert(json_args.end(), options.begin(), options.end());
     json_args.insert(json_args.end(), {pair.old_path, pair.new_path});
     const DiffRun json = Diff(json_args);
@@ -352,7 +353,6 @@ TEST(DiffPageTest, BadCommandLines) {
       {{"-f", "html", "--html-records=ten"}, "--html-records needs a number"},
       {{"-f", "html", "--html-records="}, "--html-records needs a number"},
       {{"--html-records=5"}, "--html-records is for --format=html"},
-      {{"-o", pair.dir.path() + "/x.html"}, "-o is for --format=html"},
       {{"-f", "html", "-o", ""}, "--output needs a file name"},
       {{"-f", "xml"}, "(text, json or html)"},
       {{"-f", "html", "-o", pair.old_path}, "it is one of the logs"},

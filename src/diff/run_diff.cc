@@ -119,6 +119,14 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& standard_out,
     return 2;
   }
 
+#ifndef CALLSIFT_HAVE_ZLIB
+  if (options.format == DiffFormat::kHtml) {
+    WriteMessage(err,
+                 "--format=html needs zlib, which this callsift-diff was built without; build it "
+                 "with zlib (Debian package zlib1g-dev)");
+    return 2;
+  }
+#endif
   std::unique_ptr<ByteSource> files[2];
   const std::string* paths[2] = {&options.old_path, &options.new_path};
   const char* sides[2] = {"OLD", "NEW"};

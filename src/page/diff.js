@@ -356,7 +356,11 @@
     } else {
       for (let i = starts.length - 1; i >= 0; i--) if (starts[i] < at) { target = starts[i]; break; }
     }
-    return target !== undefined && target >= 0 ? goTo(target) : false;
+    if (target === undefined || target < 0) return false;
+    // The rows come into the window when they are out of it.
+    const pane = $('rows-scroll').getBoundingClientRect();
+    if (pane.top < 0 || pane.bottom > window.innerHeight) $('records').scrollIntoView({ block: 'start' });
+    return goTo(target);
   }
 
   function openFold(run) {

@@ -80,7 +80,7 @@ def page_of(old, new, *options):
 
 
 def json_ops(old, new, *options):
-    text = run([CONFIG.callsift_diff, "-q", "--format=json", *options, old, new]).stdout
+    text = run([CONFIG.callsift_diff, "-q", "--format=json", "--fold", *options, old, new]).stdout
     return [json.loads(line) for line in text.decode("utf-8").splitlines()]
 
 
