@@ -58,13 +58,16 @@ bool WalkCheck::Take(DiffOp& op) {
       if (SameKey(*op.old_record, *op.new_record, mode_)) Fail("a change of equal records" + where);
       ++deleted_;
       ++inserted_;
+      differences_ += 2;
       kept_.push_back(new_keys_[new_at_]);
       break;
     case OpKind::kDelete:
       ++deleted_;
+      ++differences_;
       break;
     case OpKind::kInsert:
       ++inserted_;
+      ++differences_;
       kept_.push_back(new_keys_[new_at_]);
       break;
     case OpKind::kRepeat:
@@ -120,6 +123,7 @@ bool WalkCheck::TakeRepeat(const DiffOp& op, const std::string& where) {
     inserted_ += length * (op.new_times - op.old_times);
   }
   ++repeats_;
+  ++differences_;
   old_at_ += length * op.old_times;
   new_at_ += length * op.new_times;
   return problem_.empty();

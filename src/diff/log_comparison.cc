@@ -602,7 +602,14 @@ class Comparison {
       old_used = old_.open() ? std::max<size_t>(1, old_keys.size() / 2) : old_keys.size();
       new_used = new_.open() ? std::max<size_t>(1, new_keys.size() / 2) : new_keys.size();
     }
-    if (!EmitEdits(0, old_used, 0, new_used)) return;
+    if (old_used == 0 && new_used == 0) {
+      // In step already, on a block repeated a different number of times
+      // on each side: that repeat, so that the comparison moves on.
+      if (!EmitPair(0, 0)) return;
+      old_used = new_used = 1;
+    } else if (!EmitEdits(0, old_used, 0, new_used)) {
+      return;
+    }
     old_.Drop(old_used);
     new_.Drop(new_used);
   }
