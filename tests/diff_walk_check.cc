@@ -93,7 +93,8 @@ bool WalkCheck::TakeRepeat(const DiffOp& op, const std::string& where) {
   }
   if (op.old_times > 0 && op.new_times > 0) {
     for (size_t k = 0; k < length; ++k) {
-      if (!SameKey(*op.old_block[k], *op.new_block[k], mode_)) Fail("repeated blocks differ" + where);
+      if (!SameKey(*op.old_block[k], *op.new_block[k], mode_))
+        Fail("repeated blocks differ" + where);
     }
   }
   auto covers = [&](const std::vector<DiffRecord*>& block, uint64_t times,

@@ -161,13 +161,17 @@ class Side {
     }
   }
   // The compared index of the window's element i, or of what follows it.
-  uint64_t IndexAt(size_t i) const { return i < records_.size() ? records_.fold(i).index : next_index_; }
+  uint64_t IndexAt(size_t i) const {
+    return i < records_.size() ? records_.fold(i).index : next_index_;
+  }
   // The offset of the window's element i, or of the log's end behind it.
   uint64_t OffsetAt(size_t i) const {
     if (i < records_.size()) return records_[i].offset;
     return ahead_count_ > 0 ? Ahead(0).offset : EndOffset(source_);
   }
-  bool EndAt(size_t i) const { return i >= records_.size() && ahead_count_ == 0 && source_.ended(); }
+  bool EndAt(size_t i) const {
+    return i >= records_.size() && ahead_count_ == 0 && source_.ended();
+  }
   // The log's reading failed, or it is no call log.
   bool failed() const { return source_.Failed(); }
   // More records may follow the window.
@@ -298,7 +302,8 @@ class Comparison {
   // the other log's records there are neither inserted nor deleted, and
   // the comparison ends.
   bool PastFailedEnd(bool inserts, bool deletes, size_t i, size_t j) {
-    if ((inserts && old_.EndAt(i) && old_.failed()) || (deletes && new_.EndAt(j) && new_.failed())) {
+    if ((inserts && old_.EndAt(i) && old_.failed()) ||
+        (deletes && new_.EndAt(j) && new_.failed())) {
       result_.ended_at_failure = true;
       result_.stopped = true;
       return true;
@@ -472,10 +477,9 @@ class Comparison {
       if (!EmitEdits(0, old_used, 0, new_used)) return;
     } else {
       result_.scripted_keys += old_keys.size() + new_keys.size();
-      const auto script =
-          choices_.anchor == Anchor::kUnique
-              ? UniqueAnchoredScript(old_keys, new_keys, bounds_.max_cost, SameAt())
-              : ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
+      const auto script = choices_.anchor == Anchor::kUnique
+                              ? UniqueAnchoredScript(old_keys, new_keys, bounds_.max_cost, SameAt())
+                              : ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
       if (!script) {
         // Records this far apart are not searched for a script again: up
         // to the end of the window on either side, every difference is put
