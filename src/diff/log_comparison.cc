@@ -98,7 +98,8 @@ class Side {
   // of 1 to kMaxFoldBlock records that repeats where the log stands, with
   // all its repetitions in a row, or else one record.
   bool Pull() {
-    FillAhead(fold_ ? 2 * kMaxFoldBlock : 1);
+    if (!fold_) return PullRecord();
+    FillAhead(2 * kMaxFoldBlock);
     if (ahead_count_ == 0) return false;
     size_t length = 0;
     if (fold_) {
@@ -146,6 +147,21 @@ class Side {
     }
     next_index_ += length * fold.times;
     records_.push_back(std::move(first), BlockKey(block_keys_), std::move(fold));
+    return true;
+  }
+  // Without folding: the next record, read straight into a spare one.
+  bool PullRecord() {
+    DiffRecord record;
+    if (!spare_.empty()) {
+      record = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    if (!source_.Next(record)) return false;
+    const uint64_t key = KeyHash(record, mode_);
+    bytes_ += record.footprint;
+    Fold fold;
+    fold.index = next_index_++;
+    records_.push_back(std::move(record), key, std::move(fold));
     return true;
   }
   bool EnsureFront() { return !records_.empty() || Pull(); }
