@@ -124,7 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemorySource new_source(new_bytes);
   RecordSource old_log(old_source, options, kBlockSize);
   RecordSource new_log(new_source, options, kBlockSize);
-  const ComparisonResult result = CompareLogs(old_log, new_log, mode, all, bounds);
+  // Repeated blocks folded, and the alignment anchored on unique records.
+  AlignChoices choices;
+  choices.fold = (data[1] & 0x20) != 0;
+  choices.anchor = (data[1] & 0x10) != 0 ? Anchor::kUnique : Anchor::kNone;
+  const ComparisonResult result = CompareLogs(old_log, new_log, mode, all, bounds, choices);
   if (result.ended_at_failure) check.EndedAtFailure(old_log.Failed(), new_log.Failed());
   all.Finish();
   if (!check.problem().empty()) std::abort();

@@ -65,7 +65,7 @@ EditedPair MakePair(std::mt19937& random, size_t records, size_t edit_count) {
 }
 
 WalkCheck Compare(const EditedPair& pair, const CompareRules& mode, const AlignBounds& bounds,
-                  ComparisonResult& result) {
+                  ComparisonResult& result, const AlignChoices& choices = {}) {
   SourceOptions options;
   options.handles = mode.handles;
   options.pointers = mode.pointers;
@@ -75,7 +75,7 @@ WalkCheck Compare(const EditedPair& pair, const CompareRules& mode, const AlignB
   MemorySource new_bytes(pair.new_log);
   RecordSource old_log(old_bytes, options);
   RecordSource new_log(new_bytes, options);
-  result = CompareLogs(old_log, new_log, mode, check, bounds);
+  result = CompareLogs(old_log, new_log, mode, check, bounds, choices);
   check.Finish();
   return check;
 }
@@ -93,6 +93,19 @@ TEST(DiffPropertyTest, WithinTheBoundsNoMoreEditsThanWereMade) {
       EXPECT_EQ(check.problem(), "");
       EXPECT_FALSE(check.window_cut());
       EXPECT_LE(check.deleted() + check.inserted(), pair.edits);
+      EXPECT_EQ(result.differ, check.deleted() + check.inserted() > 0);
+    }
+    // Folded, or anchored on unique records: records drawn from so few
+    // often repeat by chance, and an edit inside a repetition may break a
+    // fold into other blocks, so only the walk is checked here (loop counts
+    // edited are bounded below).
+    for (const AlignChoices choices :
+         {AlignChoices{true, Anchor::kNone}, AlignChoices{false, Anchor::kUnique},
+          AlignChoices{true, Anchor::kUnique}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", folded or anchored");
+      ComparisonResult result;
+      const WalkCheck check = Compare(pair, CompareMode::kValues, AlignBounds{}, result, choices);
+      EXPECT_EQ(check.problem(), "");
       EXPECT_EQ(result.differ, check.deleted() + check.inserted() > 0);
     }
     // Handles and pointers named by order or file: an edit may rename the
@@ -181,6 +194,112 @@ TEST(DiffPropertyTest, MovedBlocksAreFoundAndCostNoMore) {
     found += check.moved_deleted() > 0;
   }
   EXPECT_GT(found, 20u);
+}
+
+// Logs of distinct records and loops of 1 to 4 distinct records run 2 to 40
+// times, edited by changing loop counts, deleting and inserting records or
+// whole loops and moving blocks of records: folded, each loop whose count
+// changed is one repeat, the differences shown (a record or a loop deleted
+// or inserted, a count changed) are never more than the edits made, counted
+// alike, and the walk, repeats included, meets every record once, also
+// through cut windows. (Counted in records, a loop moved rather than the
+// records around it may cost more: folding aligns the elements shown.)
+TEST(DiffPropertyTest, LoopCountEditsFoldIntoRepeats) {
+  std::mt19937 random(1234);
+  uint32_t fresh = 0x10000;
+  struct Piece {
+    std::vector<TestRecord> body;
+    size_t times = 1;  // 1 for a plain record
+  };
+  size_t repeats_seen = 0;
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<Piece> pieces;
+    for (size_t p = 0; p < 5 + random() % 40; ++p) {
+      Piece piece;
+      const bool loop = random() % 3 == 0;
+      for (size_t k = 0; k < (loop ? 1 + random() % 4 : 1); ++k) {
+        piece.body.push_back(Allocate(fresh++));
+      }
+      piece.times = loop ? 2 + random() % 39 : 1;
+      pieces.push_back(piece);
+    }
+    std::vector<Piece> edited = pieces;
+    size_t edits = 0;
+    size_t count_edits = 0;
+    for (size_t e = 0; e < random() % 6; ++e) {
+      const size_t at = random() % edited.size();
+      switch (random() % 4) {
+        case 0:
+          if (edited[at].times > 1) {
+            const size_t times = 2 + random() % 39;
+            edits += times != edited[at].times;
+            count_edits += times != edited[at].times;
+            edited[at].times = times;
+          }
+          break;
+        case 1:
+          edits += 1;
+          edited.erase(edited.begin() + static_cast<ptrdiff_t>(at));
+          if (edited.empty()) {
+            edited.push_back(Piece{{Allocate(fresh++)}, 1});
+            edits += 1;
+          }
+          break;
+        case 2:
+          edited.insert(edited.begin() + static_cast<ptrdiff_t>(at), Piece{{Allocate(fresh++)}, 1});
+          edits += 1;
+          break;
+        default: {
+          // Three plain records moved elsewhere, when there are.
+          if (at + 3 > edited.size()) break;
+          bool plain = true;
+          for (size_t k = at; k < at + 3; ++k) plain &= edited[k].times == 1;
+          if (!plain) break;
+          std::vector<Piece> block(edited.begin() + static_cast<ptrdiff_t>(at),
+                                   edited.begin() + static_cast<ptrdiff_t>(at + 3));
+          edited.erase(edited.begin() + static_cast<ptrdiff_t>(at),
+                       edited.begin() + static_cast<ptrdiff_t>(at + 3));
+          const size_t to = random() % (edited.size() + 1);
+          edited.insert(edited.begin() + static_cast<ptrdiff_t>(to), block.begin(), block.end());
+          edits += 6;
+        }
+      }
+    }
+    auto records_of = [](const std::vector<Piece>& of) {
+      std::vector<TestRecord> records;
+      for (const Piece& piece : of) {
+        for (size_t t = 0; t < piece.times; ++t) {
+          records.insert(records.end(), piece.body.begin(), piece.body.end());
+        }
+      }
+      return records;
+    };
+    EditedPair pair;
+    pair.old_log = BuildTestLog(records_of(pieces), /*numbered=*/false);
+    pair.new_log = BuildTestLog(records_of(edited), /*numbered=*/false);
+    pair.edits = edits;
+    for (const Anchor anchor : {Anchor::kNone, Anchor::kUnique}) {
+      ComparisonResult result;
+      const WalkCheck check =
+          Compare(pair, CompareMode::kValues, AlignBounds{}, result, AlignChoices{true, anchor});
+      EXPECT_EQ(check.problem(), "");
+      EXPECT_LE(check.differences(), pair.edits);
+      if (anchor == Anchor::kNone) {
+        EXPECT_GE(check.repeats(), count_edits);
+        repeats_seen += check.repeats();
+      }
+    }
+    AlignBounds tight;
+    tight.window_records = 6;
+    tight.max_cost = 2;
+    tight.step_run = 2;
+    ComparisonResult result;
+    const WalkCheck cut =
+        Compare(pair, CompareMode::kValues, tight, result, AlignChoices{true, Anchor::kNone});
+    EXPECT_EQ(cut.problem(), "");
+  }
+  EXPECT_GT(repeats_seen, 20u);
 }
 
 // Windows of a few records and a small cost bound: alignments are cut

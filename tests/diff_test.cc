@@ -419,10 +419,12 @@ TEST(DiffTest, ALoopRunLongerIsOneRepeatWhenFolded) {
   EXPECT_EQ(folded.status, 1);
   EXPECT_EQ(lines_marked(folded.out, '~'), 1u) << folded.out;
   EXPECT_EQ(lines_marked(folded.out, '+') + lines_marked(folded.out, '-'), 0u) << folded.out;
-  EXPECT_NE(folded.out.find("\n~0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x00000010,"),
-            std::string::npos)
+  EXPECT_NE(
+      folded.out.find("\n~0x00000002 0x00000100 0x00000102 NtReadFile(FileHandle=0x00000010,"),
+      std::string::npos)
       << folded.out;
-  EXPECT_NE(folded.out.find(");  (block of 2 records repeated 37 -> 52 times)\n"), std::string::npos)
+  EXPECT_NE(folded.out.find(");  (block of 2 records repeated 37 -> 52 times)\n"),
+            std::string::npos)
       << folded.out;
   // The hunk covers every record of the repetitions on each side.
   EXPECT_NE(folded.out.find("@@ -1,76 +1,106 @@"), std::string::npos) << folded.out;
@@ -432,8 +434,8 @@ TEST(DiffTest, ALoopRunLongerIsOneRepeatWhenFolded) {
   EXPECT_EQ(lines_marked(unfolded.out, '+'), 30u) << unfolded.out;
   EXPECT_EQ(lines_marked(unfolded.out, '~') + lines_marked(unfolded.out, '-'), 0u);
 
-  for (const std::vector<std::string>& options :
-       std::vector<std::vector<std::string>>{{"--format=json"}, {"--format=json", "--fold", "--no-fold"}}) {
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--format=json"}, {"--format=json", "--fold", "--no-fold"}}) {
     const DiffRun json = RunDiff(old_records, new_records, options);
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(lines_marked("\n" + json.out, '{'), 32u) << json.out;  // equal, 30 inserts, equal
@@ -474,7 +476,8 @@ TEST(DiffTest, ALoopRunLongerIsOneRepeatWhenFolded) {
 TEST(DiffTest, FoldingTakesTheShortestBlockFirst) {
   const TestRecord a = Allocate(0x10);
   const TestRecord b = Allocate(0x20);
-  const DiffRun run = RunDiff({a, b, a, b, a, a}, {a, b, a, b, a, a, a}, {"--format=json", "--fold"});
+  const DiffRun run =
+      RunDiff({a, b, a, b, a, a}, {a, b, a, b, a, a, a}, {"--format=json", "--fold"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("{\"op\":\"equal\",\"old_index\":0,\"new_index\":0,\"count\":4}\n"
                          "{\"op\":\"repeat\",\"old_index\":4,\"new_index\":4,\"length\":1,"
@@ -498,7 +501,8 @@ TEST(DiffTest, AnchoringOnUniqueRecordsShowsABlockMoved) {
   old_records.insert(old_records.end(), b.begin(), b.end());
   new_records.insert(new_records.end(), a.begin(), a.end());
   const DiffRun plain = RunDiff(old_records, new_records, {"--handles=mask"});
-  const DiffRun explicit_none = RunDiff(old_records, new_records, {"--handles=mask", "--anchor=none"});
+  const DiffRun explicit_none =
+      RunDiff(old_records, new_records, {"--handles=mask", "--anchor=none"});
   EXPECT_EQ(plain.status, 1);
   EXPECT_EQ(plain.out, explicit_none.out);
   EXPECT_EQ(plain.out.find("moved"), std::string::npos) << plain.out;

@@ -58,13 +58,16 @@ bool WalkCheck::Take(DiffOp& op) {
       if (SameKey(*op.old_record, *op.new_record, mode_)) Fail("a change of equal records" + where);
       ++deleted_;
       ++inserted_;
+      differences_ += 2;
       kept_.push_back(new_keys_[new_at_]);
       break;
     case OpKind::kDelete:
       ++deleted_;
+      ++differences_;
       break;
     case OpKind::kInsert:
       ++inserted_;
+      ++differences_;
       kept_.push_back(new_keys_[new_at_]);
       break;
     case OpKind::kRepeat:
@@ -90,7 +93,8 @@ bool WalkCheck::TakeRepeat(const DiffOp& op, const std::string& where) {
   }
   if (op.old_times > 0 && op.new_times > 0) {
     for (size_t k = 0; k < length; ++k) {
-      if (!SameKey(*op.old_block[k], *op.new_block[k], mode_)) Fail("repeated blocks differ" + where);
+      if (!SameKey(*op.old_block[k], *op.new_block[k], mode_))
+        Fail("repeated blocks differ" + where);
     }
   }
   auto covers = [&](const std::vector<DiffRecord*>& block, uint64_t times,
@@ -120,6 +124,7 @@ bool WalkCheck::TakeRepeat(const DiffOp& op, const std::string& where) {
     inserted_ += length * (op.new_times - op.old_times);
   }
   ++repeats_;
+  ++differences_;
   old_at_ += length * op.old_times;
   new_at_ += length * op.new_times;
   return problem_.empty();

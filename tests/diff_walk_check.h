@@ -48,6 +48,9 @@ class WalkCheck : public DiffWriter {
   // Repeat operations met. A repeat counts the records its counts differ
   // by as deleted or inserted (all of them for a block on one side only).
   uint64_t repeats() const { return repeats_; }
+  // The differences as shown: a deleted or inserted record or a repeat
+  // one each, a change two.
+  uint64_t differences() const { return differences_; }
 
  private:
   bool TakeRepeat(const DiffOp& op, const std::string& where);
@@ -66,6 +69,7 @@ class WalkCheck : public DiffWriter {
   uint64_t moved_inserted_ = 0;
   uint64_t inserted_ = 0;
   uint64_t repeats_ = 0;
+  uint64_t differences_ = 0;
   bool window_cut_ = false;
   bool old_failed_ = false;
   bool new_failed_ = false;

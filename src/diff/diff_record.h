@@ -53,7 +53,7 @@ struct DiffArg {
   uint64_t content_hash = 0;  // of all its bytes
   // For kPath: the path, held by the side's handle table for the whole run.
   std::string_view alias_path;
-  uint64_t alias_hash = 0;  // for kPath: the path's hash (PathBook::PathHash)
+  uint64_t alias_hash = 0;    // for kPath: the path's hash (PathBook::PathHash)
   uint32_t alias_number = 0;  // for kHandle and kPointer
   AliasKind alias = AliasKind::kNone;
   ValueKind kind = ValueKind::kNumber;

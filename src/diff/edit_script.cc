@@ -181,17 +181,17 @@ std::optional<std::vector<Edit>> UniqueAnchoredScript(std::span<const uint64_t> 
   size_t i = 0;
   size_t j = 0;
   for (const auto& [anchor_i, anchor_j] : anchors) {
-    const auto stretch = ShortestEditScript(
-        old_keys.subspan(i, anchor_i - i), new_keys.subspan(j, anchor_j - j), max_cost,
-        [&](size_t a, size_t b) { return same(i + a, j + b); });
+    const auto stretch =
+        ShortestEditScript(old_keys.subspan(i, anchor_i - i), new_keys.subspan(j, anchor_j - j),
+                           max_cost, [&](size_t a, size_t b) { return same(i + a, j + b); });
     if (!stretch) return std::nullopt;
     for (const Edit& edit : *stretch) {
       script.push_back({edit.kind, static_cast<uint32_t>(edit.old_index + i),
                         static_cast<uint32_t>(edit.new_index + j)});
     }
     if (anchor_i < old_keys.size()) {
-      script.push_back({EditKind::kEqual, static_cast<uint32_t>(anchor_i),
-                        static_cast<uint32_t>(anchor_j)});
+      script.push_back(
+          {EditKind::kEqual, static_cast<uint32_t>(anchor_i), static_cast<uint32_t>(anchor_j)});
     }
     i = anchor_i + 1;
     j = anchor_j + 1;

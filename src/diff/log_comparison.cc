@@ -98,7 +98,8 @@ class Side {
   // of 1 to kMaxFoldBlock records that repeats where the log stands, with
   // all its repetitions in a row, or else one record.
   bool Pull() {
-    FillAhead(fold_ ? 2 * kMaxFoldBlock : 1);
+    if (!fold_) return PullRecord();
+    FillAhead(2 * kMaxFoldBlock);
     if (ahead_count_ == 0) return false;
     size_t length = 0;
     if (fold_) {
@@ -148,6 +149,21 @@ class Side {
     records_.push_back(std::move(first), BlockKey(block_keys_), std::move(fold));
     return true;
   }
+  // Without folding: the next record, read straight into a spare one.
+  bool PullRecord() {
+    DiffRecord record;
+    if (!spare_.empty()) {
+      record = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    if (!source_.Next(record)) return false;
+    const uint64_t key = KeyHash(record, mode_);
+    bytes_ += record.footprint;
+    Fold fold;
+    fold.index = next_index_++;
+    records_.push_back(std::move(record), key, std::move(fold));
+    return true;
+  }
   bool EnsureFront() { return !records_.empty() || Pull(); }
   void Fill(const AlignBounds& bounds) {
     while (records_.size() < bounds.window_records && bytes_ < bounds.window_bytes && Pull()) {
@@ -161,13 +177,17 @@ class Side {
     }
   }
   // The compared index of the window's element i, or of what follows it.
-  uint64_t IndexAt(size_t i) const { return i < records_.size() ? records_.fold(i).index : next_index_; }
+  uint64_t IndexAt(size_t i) const {
+    return i < records_.size() ? records_.fold(i).index : next_index_;
+  }
   // The offset of the window's element i, or of the log's end behind it.
   uint64_t OffsetAt(size_t i) const {
     if (i < records_.size()) return records_[i].offset;
     return ahead_count_ > 0 ? Ahead(0).offset : EndOffset(source_);
   }
-  bool EndAt(size_t i) const { return i >= records_.size() && ahead_count_ == 0 && source_.ended(); }
+  bool EndAt(size_t i) const {
+    return i >= records_.size() && ahead_count_ == 0 && source_.ended();
+  }
   // The log's reading failed, or it is no call log.
   bool failed() const { return source_.Failed(); }
   // More records may follow the window.
@@ -298,7 +318,8 @@ class Comparison {
   // the other log's records there are neither inserted nor deleted, and
   // the comparison ends.
   bool PastFailedEnd(bool inserts, bool deletes, size_t i, size_t j) {
-    if ((inserts && old_.EndAt(i) && old_.failed()) || (deletes && new_.EndAt(j) && new_.failed())) {
+    if ((inserts && old_.EndAt(i) && old_.failed()) ||
+        (deletes && new_.EndAt(j) && new_.failed())) {
       result_.ended_at_failure = true;
       result_.stopped = true;
       return true;
@@ -472,10 +493,9 @@ class Comparison {
       if (!EmitEdits(0, old_used, 0, new_used)) return;
     } else {
       result_.scripted_keys += old_keys.size() + new_keys.size();
-      const auto script =
-          choices_.anchor == Anchor::kUnique
-              ? UniqueAnchoredScript(old_keys, new_keys, bounds_.max_cost, SameAt())
-              : ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
+      const auto script = choices_.anchor == Anchor::kUnique
+                              ? UniqueAnchoredScript(old_keys, new_keys, bounds_.max_cost, SameAt())
+                              : ShortestEditScript(old_keys, new_keys, bounds_.max_cost, SameAt());
       if (!script) {
         // Records this far apart are not searched for a script again: up
         // to the end of the window on either side, every difference is put
@@ -602,7 +622,14 @@ class Comparison {
       old_used = old_.open() ? std::max<size_t>(1, old_keys.size() / 2) : old_keys.size();
       new_used = new_.open() ? std::max<size_t>(1, new_keys.size() / 2) : new_keys.size();
     }
-    if (!EmitEdits(0, old_used, 0, new_used)) return;
+    if (old_used == 0 && new_used == 0) {
+      // In step already, on a block repeated a different number of times
+      // on each side: that repeat, so that the comparison moves on.
+      if (!EmitPair(0, 0)) return;
+      old_used = new_used = 1;
+    } else if (!EmitEdits(0, old_used, 0, new_used)) {
+      return;
+    }
     old_.Drop(old_used);
     new_.Drop(new_used);
   }

@@ -91,8 +91,8 @@ class RecordSource {
   bool strings_only_ = false;
   ValueNamer namer_;
   RecordFileFacts facts_;
-  DiffRecord unused_;       // the builder's record between calls of Next
-  RecordBuilder builder_;  // kept, with its memory, from record to record
+  DiffRecord unused_;          // the builder's record between calls of Next
+  RecordBuilder builder_;      // kept, with its memory, from record to record
   bool log_has_size_ = false;  // a regular file, whose rest can be counted
   bool ended_ = false;
   SourceEnd end_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "output/grouped_number.h"
+#include "output/run_messages.h"
 #include "diff/column_text.h"
 
 namespace callsift::diff {
