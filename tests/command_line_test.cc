@@ -557,8 +557,9 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
   std::istringstream lines(help.substr(kUsageText.size()));
   // Sample values by the name the help gives them.
   const std::pair<std::string, const char*> values[] = {
-      {"HEX", "18"},          {"FORMAT", "json"}, {"LIST", "NtClose"}, {"PART", "calls"},
-      {"FILE", "report.txt"}, {"WHEN", "never"},  {"N", "10"},         {"RANGES", "5,7,100-"}};
+      {"HEX", "18"},          {"FORMAT", "json"},     {"LIST", "NtClose"}, {"PART", "calls"},
+      {"FILE", "report.txt"}, {"WHEN", "never"},      {"N", "10"},         {"RANGES", "5,7,100-"},
+      {"TEXT", "NtClose"},    {"PATTERN", "save.dat"}};
   std::vector<std::string> long_names;
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
@@ -611,10 +612,12 @@ TEST(CommandLineTest, HelpListsEachOptionAsTheParserReadsIt) {
       EXPECT_EQ(ParseWithLogIfNeeded(args), optional ? by_bare_long : by_long);
     }
   }
-  EXPECT_EQ(long_names, (std::vector<std::string>{
-                            "help", "version", "list-calls", "strings", "offset", "format",
-                            "summary", "verbose", "calls", "records", "offsets", "quiet",
-                            "no-progress", "output", "follow", "html-records", "decompress"}));
+  EXPECT_EQ(
+      long_names,
+      (std::vector<std::string>{
+          "help",    "version",     "list-calls", "strings", "offset",       "format",    "summary",
+          "verbose", "calls",       "records",    "match",   "ignore-case",  "path",      "offsets",
+          "quiet",   "no-progress", "output",     "follow",  "html-records", "decompress"}));
 }
 
 // Both programs' option lines: the option from column 2 (with a short form)

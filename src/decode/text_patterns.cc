@@ -58,6 +58,18 @@ std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePatt
   }
   made.state_.assign(made.words_, 0);
   made.next_.assign(made.words_, 0);
+  if (!ignore_case) {
+    std::string run;
+    for (const Token& token : tokens) {
+      if (token.c < 0) {
+        run.clear();
+        continue;
+      }
+      run += static_cast<char>(token.c);
+      if (run.size() > made.required_.size()) made.required_ = run;
+      if (token.gap_after) run.clear();
+    }
+  }
   made.is_literal_ = literal;
   made.literal_ = std::move(plain);
   made.matched_ = made.tokens_ == 0;
@@ -111,6 +123,7 @@ bool LinePattern::MatchesLine(std::string_view line) {
     matched_ = line.find(literal_) != std::string_view::npos;
     return matched_;
   }
+  if (!required_.empty() && line.find(required_) == std::string_view::npos) return false;
   Feed(line);
   return matched_;
 }

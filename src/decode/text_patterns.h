@@ -48,6 +48,9 @@ class LinePattern {
   std::vector<Word> state_;
   std::vector<Word> next_;
   std::string literal_;  // set when the pattern is plain text, matched by case
+  // The longest run of plain characters matched by case: a line without it
+  // cannot match, which a search finds out fast.
+  std::string required_;
   bool is_literal_ = false;
   bool matched_ = false;
 };

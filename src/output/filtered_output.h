@@ -91,6 +91,7 @@ class FilteredOutput {
     ++records_;
     frame_ = frame;
     steps_.clear();
+    if (bytes_.capacity() > kKeptBytes) std::vector<uint8_t>().swap(bytes_);
     bytes_.clear();
     depth_ = 0;
     naming_.reset();
@@ -225,6 +226,24 @@ class FilteredOutput {
     }
     if (Lines()) text_.Param(param, value);
   }
+  // A run of parameters at once (see DecodeParams).
+  void Params(std::span<const ParamPrototype> params, const uint8_t* bytes) {
+    if (mode_ == Mode::kPassing) {
+      if constexpr (kInnerVerbose) TellParams(inner_, params, bytes);
+      return;
+    }
+    if (mode_ != Mode::kDeciding) return;
+    if constexpr (kInnerVerbose) {
+      size_t size = 0;
+      for (const ParamPrototype& param : params) size += param.width;
+      Step step{Op::kParams};
+      step.param = params.data();
+      step.value = params.size();
+      Keep(step, {bytes, size});
+      steps_.push_back(step);
+    }
+    if (Lines()) text_.Params(params, bytes);
+  }
   void VerboseNames(const VerboseNameTable& table, uint64_t value) {
     if (mode_ == Mode::kPassing) {
       if constexpr (kInnerVerbose) inner_.VerboseNames(table, value);
@@ -290,10 +309,11 @@ class FilteredOutput {
     }
     bool keep = true;
     if (Lines()) {
-      text_.EndRecord();
-      line_.Flush();
-      keep = filters_.lines.MatchesLine(line_sink_.Line());
-      line_sink_.Clear();
+      // The line as TextOutput::EndRecord would end it, without its line
+      // feed, looked at where it is built.
+      line_.AppendText(");");
+      keep = filters_.lines.MatchesLine(line_.Line());
+      text_.DropRecord();
     }
     const PathMatch path = NotePath();
     if (filters_.paths && path == PathMatch::kNone) keep = false;
@@ -338,6 +358,7 @@ class FilteredOutput {
     kSeparator,
     kParam,
     kVerboseNames,
+    kParams,
     kEndsAt,
   };
   struct Step {
@@ -354,6 +375,18 @@ class FilteredOutput {
   };
 
   bool Lines() const { return !filters_.lines.empty(); }
+
+  template <typename Output>
+  static void TellParams(Output& out, std::span<const ParamPrototype> params,
+                         const uint8_t* bytes) {
+    if constexpr (requires { out.Params(params, bytes); }) {
+      out.Params(params, bytes);
+    } else {
+      size_t size = 0;
+      for (const ParamPrototype& param : params) size += param.width;
+      DecodeParams(out, params, std::span<const uint8_t>(bytes, size));
+    }
+  }
 
   // Whether the walk, given the calls, strings-only mode and the ranges,
   // would have told this record.
@@ -477,6 +510,11 @@ class FilteredOutput {
         break;
       case Op::kParam:
         if constexpr (kInnerVerbose) inner_.Param(*step.param, step.value);
+        break;
+      case Op::kParams:
+        if constexpr (kInnerVerbose) {
+          TellParams(inner_, {step.param, static_cast<size_t>(step.value)}, BytesOf(step).data());
+        }
         break;
       case Op::kVerboseNames:
         if constexpr (kInnerVerbose) {
