@@ -15,7 +15,7 @@ trap 'rm -rf "$tmp"' EXIT
 failed=0
 for log in "$@"; do
   for compare in values exact; do
-    "$callsift_diff" --no-progress --compare=$compare -U 0 "$tmp/empty.calllog" "$log" |
+    "$callsift_diff" --no-progress --compare=$compare --no-fold -U 0 "$tmp/empty.calllog" "$log" |
       sed -n 's/^+//p' >"$tmp/diff.txt"
     "$callsift" -v --no-progress "$log" >"$tmp/verbose.txt"
     if [ ! -s "$tmp/verbose.txt" ] || ! cmp -s "$tmp/diff.txt" "$tmp/verbose.txt"; then

@@ -139,6 +139,12 @@ size_t LinesCovered(const std::string& ops_text) {
   for (const std::string& line : Lines(ops_text)) {
     const Json op = Json::parse(line);
     const std::string kind = op["op"];
+    if (kind == "repeat") {
+      // The block's lines from each side that holds it.
+      const size_t length = op["length"];
+      lines += (op["old_times"] > 0 ? length : 0) + (op["new_times"] > 0 ? length : 0);
+      continue;
+    }
     lines += kind == "equal" ? 2 * op["count"].get<size_t>() : kind == "change" ? 2 : 1;
   }
   return lines;
@@ -176,7 +182,8 @@ TEST(DiffPageTest, OperationsAreTheJsonLinesAndLinesTheirRecords) {
 TEST(DiffPageTest, ChangedArgumentsAreMarkedOnBothLines) {
   Pair pair;
   MakePair(pair, 7);
-  const DiffRun html = Diff({"-f", "html", pair.old_path, pair.new_path});
+  // Unfolded, so that every change of the pair is one.
+  const DiffRun html = Diff({"-f", "html", "--no-fold", pair.old_path, pair.new_path});
   const DiffPage page = ReadDiffPage(html.out);
   const std::vector<std::string> lines = Lines(page.lines);
   size_t at = 0;
@@ -203,6 +210,16 @@ TEST(DiffPageTest, ChangedArgumentsAreMarkedOnBothLines) {
       EXPECT_EQ(marks(lines[at + 1]), static_cast<ptrdiff_t>(op["changed"].size()));
       EXPECT_NE(lines[at].find(op["old"]["call"].get<std::string>()), std::string::npos);
       at += 2;
+    } else if (kind == "repeat") {
+      // The block's lines from each side that holds it, unmarked.
+      for (const char* side : {"old", "new"}) {
+        if (op[std::string(side) + "_times"] == 0) continue;
+        for (const Json& record : op[std::string(side) + "_block"]) {
+          EXPECT_NE(lines[at].find(record["call"].get<std::string>()), std::string::npos);
+          EXPECT_EQ(marks(lines[at]), 0);
+          ++at;
+        }
+      }
     } else {
       const std::string call = op[kind == "delete" ? "old" : "new"]["call"];
       EXPECT_NE(lines[at].find(call), std::string::npos) << lines[at];
@@ -241,6 +258,11 @@ TEST(DiffPageTest, RowsStopAtTheBoundAndCountWhatTheyLeaveOut) {
     uint64_t new_held = 0;
     for (const std::string& text : Lines(page.ops)) {
       const Json op = Json::parse(text);
+      if (op["op"] == "repeat") {
+        old_held += op["length"].get<uint64_t>() * op["old_times"].get<uint64_t>();
+        new_held += op["length"].get<uint64_t>() * op["new_times"].get<uint64_t>();
+        continue;
+      }
       const uint64_t count = op["op"] == "equal" ? op["count"].get<uint64_t>() : 1;
       if (op["op"] != "insert") old_held += count;
       if (op["op"] != "delete") new_held += count;
