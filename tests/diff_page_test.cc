@@ -153,9 +153,10 @@ size_t LinesCovered(const std::string& ops_text) {
 TEST(DiffPageTest, OperationsAreTheJsonLinesAndLinesTheirRecords) {
   Pair pair;
   MakePair(pair, 4);
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{}, {"--compare=exact"}, {"--handles=order", "-e", "%file"},
-        {"--no-fold"}}) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                  {"--compare=exact"},
+                                                  {"--handles=order", "-e", "%file"},
+                                                  {"--no-fold"}}) {
     std::vector<std::string> json_args{"--format=json", "--fold"};
     json_args.insert(json_args.end(), options.begin(), options.end());
     json_args.insert(json_args.end(), {pair.old_path, pair.new_path});

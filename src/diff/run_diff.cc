@@ -257,7 +257,8 @@ int RunCallsiftDiff(std::span<const char* const> args, OutputSink& standard_out,
     writer = std::make_unique<TextWriter>(out, style);
   }
 
-  const ComparisonResult result = CompareLogs(old_log, new_log, options.rules, *writer, bounds, options.align);
+  const ComparisonResult result =
+      CompareLogs(old_log, new_log, options.rules, *writer, bounds, options.align);
   // What a decompressor met is asked below: no thread reads on meanwhile.
   old_log.StopReadingAhead();
   new_log.StopReadingAhead();

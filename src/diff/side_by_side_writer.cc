@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "output/run_messages.h"
 #include "diff/column_text.h"
+#include "output/run_messages.h"
 
 namespace callsift::diff {
 
