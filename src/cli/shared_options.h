@@ -3,6 +3,7 @@
 // the two lines on a command line that was refused.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ constexpr OptionInfo DecompressOption(int id) {
 // --decompress's value: sets `decompress` and gives an empty string, or
 // gives the problem with it.
 std::string ReadDecompressValue(std::string_view value, bool& decompress);
+
+// Reads the value of --html-records: a decimal count of records, 0 for all.
+// The problem in a line, or empty when the value is good.
+std::string ReadRecordCount(std::string_view text, uint64_t& count);
 
 // "PROGRAM: MESSAGE" and the line that points to --help, on standard error,
 // for a command line that was refused (the run then ends with status 2).

@@ -122,20 +122,6 @@ bool ReadWidth(std::string_view text, size_t& width) {
   return width >= SideBySideWriter::kMinWidth && width <= SideBySideWriter::kMaxWidth;
 }
 
-// Reads the value of --html-records: a decimal count, 0 for all.
-std::string ReadRecordCount(std::string_view text, uint64_t& count) {
-  const std::string problem =
-      "--html-records needs a number of records (0 for all), not '" + std::string(text) + "'";
-  if (text.empty() || text.size() > 19) return problem;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return problem;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  count = value;
-  return {};
-}
-
 std::optional<ValueRule> ReadRule(std::string_view text, bool handles) {
   if (text == "mask") return ValueRule::kMask;
   if (text == "order") return ValueRule::kOrder;

@@ -128,20 +128,6 @@ std::string ReadOffsetOption(std::string_view text, int64_t& offset) {
   return {};
 }
 
-// Reads the value of --html-records: a decimal count, 0 for all.
-std::string ReadRecordCount(std::string_view text, uint64_t& count) {
-  const std::string problem =
-      "--html-records needs a number of records (0 for all), not '" + std::string(text) + "'";
-  if (text.empty() || text.size() > 19) return problem;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return problem;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  count = value;
-  return {};
-}
-
 // Whether an argument found after the log is written as one of the options
 // would be: "-x..." with a short option's letter, or "--name..." with the
 // start of a long option's name.
