@@ -522,13 +522,24 @@ void CheckFilters(std::span<const uint8_t> bytes) {
       match_end.loop.records != full_end.loop.records) {
     std::abort();
   }
+  // The classic report keeps as many records as -v. Its lines are counted
+  // only where the whole classic report has a line a record, as -v has: the
+  // classic form writes a string's bytes raw, newlines among them.
   settings.text.verbose = false;
   MemorySource classic_source(bytes);
   LogReader classic_log(classic_source, 23);
   StringSink classic;
   RunReport(classic_log, classic, settings);
-  if (std::count(classic.text.begin(), classic.text.end(), '\n') !=
-      std::count(expected.begin(), expected.end(), '\n')) {
+  ReportSettings unfiltered;
+  MemorySource classic_full_source(bytes);
+  LogReader classic_full_log(classic_full_source, 19);
+  StringSink classic_full;
+  RunReport(classic_full_log, classic_full, unfiltered);
+  const auto line_count = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  if (line_count(classic_full.text) == line_count(full.text) &&
+      line_count(classic.text) != line_count(expected)) {
     std::abort();
   }
   PathPattern any_path;
