@@ -6,6 +6,7 @@
 #include "diff/diff_text.h"
 #include "output/base64_text.h"
 #include "output/json_text.h"
+#include "output/page_head.h"
 
 #ifdef CALLSIFT_HAVE_ZLIB
 #include <zlib.h>
@@ -132,24 +133,7 @@ HtmlWriter::HtmlWriter(OutputSink& out, const DiffPageSettings& settings)
 
 bool HtmlWriter::Start() {
   started_ = true;
-  std::string head =
-      "<!DOCTYPE html>\n"
-      "<html lang=\"en\" data-state=\"loading\">\n"
-      "<head>\n"
-      "<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "script-src 'sha256-";
-  head += Base64OfHex(kDiffPageAssets.script_sha256);
-  head += "'; style-src 'sha256-";
-  head += Base64OfHex(kDiffPageAssets.style_sha256);
-  head +=
-      "'; base-uri 'none'; form-action 'none'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>callsift-diff</title>\n"
-      "<style>";
-  head += kDiffPageAssets.style;
-  head += "</style>\n</head>\n<body>\n";
-  head += kDiffPageAssets.body_html;
+  const std::string head = PageStart(kDiffPageAssets, "callsift-diff");
   if (!out_.Write(head.data(), head.size())) failed_ = true;
   return !failed_;
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "output/base64_text.h"
 #include "output/json_text.h"
 #include "output/page_assets.h"
+#include "output/page_head.h"
 #include "output/run_messages.h"
 #include "output/verbose_string.h"
 #include "tables/call_classes.h"
@@ -279,24 +279,7 @@ std::string FileRowJson(const FileActivity& files, const FileRow& row) {
 }
 
 bool WritePageStart(OutputSink& out) {
-  std::string head =
-      "<!DOCTYPE html>\n"
-      "<html lang=\"en\" data-state=\"loading\">\n"
-      "<head>\n"
-      "<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "script-src 'sha256-";
-  head += Base64OfHex(kPageAssets.script_sha256);
-  head += "'; style-src 'sha256-";
-  head += Base64OfHex(kPageAssets.style_sha256);
-  head +=
-      "'; base-uri 'none'; form-action 'none'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>callsift</title>\n"
-      "<style>";
-  head += kPageAssets.style;
-  head += "</style>\n</head>\n<body>\n";
-  head += kPageAssets.body_html;
+  const std::string head = PageStart(kPageAssets, "callsift");
   return out.Write(head.data(), head.size());
 }
 
