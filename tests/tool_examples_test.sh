@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs the jq and Python examples of README.md's "Using callsift with other
-# tools" on the sample log and checks what they print. Skipped (77) when
-# neither jq nor python3 is installed.
+# Runs the jq and Python examples of doc/guide.md ("The summary", "Using
+# callsift with other tools") on the sample log and checks what they print.
+# Skipped (77) when neither jq nor python3 is installed.
 # Usage: tool_examples_test.sh CALLSIFT SAMPLE_LOG
 set -eu
 callsift=$1

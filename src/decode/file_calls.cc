@@ -37,14 +37,14 @@ struct DefLine {
 };
 
 constexpr DefLine kDefLines[] = {
-#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes) \
-  {true,                                                                        \
-   ordinal,                                                                     \
-   #name,                                                                       \
-   static_cast<uint16_t>(classes),                                              \
-   {},                                                                          \
-   0,                                                                           \
-   ValueKind::kPointer,                                                         \
+#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes, classic) \
+  {true,                                                                                 \
+   ordinal,                                                                              \
+   #name,                                                                                \
+   static_cast<uint16_t>(classes),                                                       \
+   {},                                                                                   \
+   0,                                                                                    \
+   ValueKind::kPointer,                                                                  \
    NameTableId::kNone},
 #define CALLSIFT_PARAM(name, ctype, width, kind, table) \
   {false, 0, #name, 0, ctype, width, ValueKind::k##kind, NameTableId::k##table},

@@ -16,8 +16,10 @@
 
 namespace callsift::diff {
 
-// What an argument's value is, as far as comparing two runs goes.
-enum class ValueKind : uint8_t {
+// How an argument's value is compared: what it is, as far as comparing two
+// runs goes (apart from the prototype table's ValueKind, which says how a
+// parameter is shown).
+enum class CompareKind : uint8_t {
   kNumber,   // a count, size, code or other plain value
   kPointer,  // an address, different from run to run
   kHandle,   // a handle, different from run to run
@@ -56,15 +58,15 @@ struct DiffArg {
   uint64_t alias_hash = 0;    // for kPath: the path's hash (PathBook::PathHash)
   uint32_t alias_number = 0;  // for kHandle and kPointer
   AliasKind alias = AliasKind::kNone;
-  ValueKind kind = ValueKind::kNumber;
+  CompareKind kind = CompareKind::kNumber;
   uint8_t width = 0;        // 1, 2, 4 or 8; 0 for a raw dump
   bool has_block = false;   // a structure block followed: its fields
   bool has_string = false;  // a string block followed
 
   std::string_view label() const { return descriptor.label; }
   // Run-to-run noise, left out of the comparison of values.
-  bool carries_bytes() const { return has_string || kind == ValueKind::kRaw; }
-  bool masked() const { return kind == ValueKind::kPointer || kind == ValueKind::kHandle; }
+  bool carries_bytes() const { return has_string || kind == CompareKind::kRaw; }
+  bool masked() const { return kind == CompareKind::kPointer || kind == CompareKind::kHandle; }
 };
 
 struct DiffRecord {

@@ -7,34 +7,34 @@
 
 namespace callsift::diff {
 
-ValueKind KindOfArgument(const ArgDescriptor& descriptor) {
+CompareKind KindOfArgument(const ArgDescriptor& descriptor) {
   const std::string_view label = descriptor.label;
-  if (ArgWidth(descriptor.type) == 0) return ValueKind::kRaw;
-  if (label.ends_with("Handle")) return ValueKind::kHandle;
+  if (ArgWidth(descriptor.type) == 0) return CompareKind::kRaw;
+  if (label.ends_with("Handle")) return CompareKind::kHandle;
   if (LeadsToSideBlock(descriptor.type) ||
       (label.size() > 1 && label[0] == 'p' && label[1] >= 'A' && label[1] <= 'Z')) {
-    return ValueKind::kPointer;
+    return CompareKind::kPointer;
   }
   if (const NameTable* table = NameTableOf(descriptor.type)) {
-    return table->rule == NameRule::kFlags ? ValueKind::kFlags : ValueKind::kEnum;
+    return table->rule == NameRule::kFlags ? CompareKind::kFlags : CompareKind::kEnum;
   }
-  return ValueKind::kNumber;
+  return CompareKind::kNumber;
 }
 
-ValueKind KindOfParam(const ParamPrototype& param) {
+CompareKind KindOfParam(const ParamPrototype& param) {
   switch (param.kind) {
     case callsift::ValueKind::kHandle:
-      return ValueKind::kHandle;
+      return CompareKind::kHandle;
     case callsift::ValueKind::kPointer:
-      return ValueKind::kPointer;
+      return CompareKind::kPointer;
     case callsift::ValueKind::kFlags:
-      return ValueKind::kFlags;
+      return CompareKind::kFlags;
     case callsift::ValueKind::kEnum:
     case callsift::ValueKind::kBoolean:
     case callsift::ValueKind::kNtstatus:
-      return ValueKind::kEnum;
+      return CompareKind::kEnum;
     default:
-      return ValueKind::kNumber;
+      return CompareKind::kNumber;
   }
 }
 

@@ -21,10 +21,10 @@
 
 namespace callsift::diff {
 
-// The kind of value an argument with this descriptor holds.
-ValueKind KindOfArgument(const ArgDescriptor& descriptor);
-// The kind of value a prototype's parameter holds.
-ValueKind KindOfParam(const ParamPrototype& param);
+// How the comparison takes an argument with this descriptor.
+CompareKind KindOfArgument(const ArgDescriptor& descriptor);
+// How the comparison takes a prototype's parameter.
+CompareKind KindOfParam(const ParamPrototype& param);
 
 // A record output that fills one DiffRecord per record. The record's
 // argument lists are refilled in place, so that a record used again costs

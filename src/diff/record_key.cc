@@ -29,7 +29,7 @@ enum class ValueUse { kNone, kValue, kAlias };
 ValueUse UseOf(const DiffArg& arg, const CompareRules& rules) {
   if (arg.width == 0) return ValueUse::kNone;
   if (!arg.masked()) return ValueUse::kValue;
-  switch (arg.kind == ValueKind::kHandle ? rules.handles : rules.pointers) {
+  switch (arg.kind == CompareKind::kHandle ? rules.handles : rules.pointers) {
     case ValueRule::kExact:
       return ValueUse::kValue;
     case ValueRule::kOrder:

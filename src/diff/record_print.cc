@@ -56,7 +56,7 @@ class TextReplay {
 
  private:
   void Arg(const DiffArg& arg) {
-    if (arg.kind == ValueKind::kRaw) {
+    if (arg.kind == CompareKind::kRaw) {
       text_.Raw(arg.descriptor, BytesOf(arg, kShownBytes));
       if (arg.full_length > kShownBytes) line_.AppendText(FullLengthText(arg.full_length));
       return;
@@ -123,7 +123,7 @@ class TextReplay {
 // Tells JSON Lines the arguments again, in the walk's order.
 void JsonArgs(ReportLine& line, JsonOutput& json, const std::vector<DiffArg>& args) {
   for (const DiffArg& arg : args) {
-    if (arg.kind == ValueKind::kRaw) {
+    if (arg.kind == CompareKind::kRaw) {
       json.Raw(arg.descriptor, BytesOf(arg, kKeptBytes));
       if (arg.full_length > arg.bytes.size()) {
         // Into the argument object that Raw closed.

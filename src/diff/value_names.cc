@@ -34,7 +34,7 @@ void ValueNamer::NameArgs(std::vector<DiffArg>& args, const HandleEvent& event) 
   for (DiffArg& arg : args) {
     if (arg.has_block) NameArgs(arg.fields, event);
     if (arg.width == 0 || !arg.masked()) continue;
-    const bool handle = arg.kind == ValueKind::kHandle;
+    const bool handle = arg.kind == CompareKind::kHandle;
     if (!(handle ? name_handles_ : name_pointers_)) continue;
     if (arg.value == 0) {
       arg.alias = AliasKind::kNull;

@@ -21,8 +21,8 @@ struct ExportFacts {
 // Row 0 stands for no ordinal, so that ordinal k is row k.
 constexpr ExportFacts kExportFacts[] = {
     {},
-#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes) \
-  {ordinal, #name,       CallingConvention::k##convention,                      \
+#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes, classic) \
+  {ordinal, #name,       CallingConvention::k##convention,                               \
    bytes,   return_type, static_cast<uint16_t>(classes)},
 #define CALLSIFT_PARAM(name, ctype, width, kind, table)
 #include "tables/call_prototypes.def"
@@ -32,7 +32,7 @@ constexpr ExportFacts kExportFacts[] = {
 
 // Every parameter of every row, row after row.
 constexpr ParamPrototype kAllParams[] = {
-#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes)
+#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes, classic)
 #define CALLSIFT_PARAM(name, ctype, width, kind, table) \
   {#name, ctype, width, ValueKind::k##kind, NameTableId::k##table},
 #include "tables/call_prototypes.def"
@@ -42,7 +42,7 @@ constexpr ParamPrototype kAllParams[] = {
 
 // The number of parameters of each row.
 constexpr size_t kParamCounts[] = {0
-#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes) , 0
+#define CALLSIFT_EXPORT(ordinal, name, convention, bytes, return_type, classes, classic) , 0
 #define CALLSIFT_PARAM(name, ctype, width, kind, table) +1
 #include "tables/call_prototypes.def"
 #undef CALLSIFT_PARAM

@@ -1,7 +1,12 @@
-// Names for the numeric values that the file and object calls take, and the
-// structures that their pointer arguments point to. Row order matters: the
-// flag printer names matching rows in table order, and the exact-match
-// printer takes the first row that equals the value.
+// The classic report's names for the numeric values that the file and object
+// calls take, and the structures that their pointer arguments point to. These
+// rows reproduce the classic report's names on purpose, the wrong ones too
+// (one table for access masks and share access, so bit 0x80 of an access mask
+// reads FILE_ATTRIBUTE_NORMAL and bit 0x01 FILE_SHARE_READ; dispositions read
+// by the flag rule): programs that read the classic report match them. The
+// names that are right are the verbose tables' (verbose_names.def). Row order
+// matters: the flag printer names matching rows in table order, and the
+// exact-match printer takes the first row that equals the value.
 
 #include "tables/value_tables.h"
 
