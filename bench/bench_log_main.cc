@@ -1,5 +1,5 @@
 // Writes a benchmark log: bench_log PROFILE SIZE OUTPUT
-//   PROFILE  mixed or raw-heavy
+//   PROFILE  mixed, raw-heavy, prototype or file-heavy
 //   SIZE     bytes, with an optional K, M or G suffix (the log ends on the
 //            first record boundary at or past it)
 #include <cstdio>
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
       argc == 4 ? callsift::ParseBenchProfile(argv[1]) : std::nullopt;
   const std::optional<uint64_t> size = argc == 4 ? callsift::ParseByteSize(argv[2]) : std::nullopt;
   if (!profile || !size) {
-    std::fprintf(stderr, "usage: bench_log mixed|raw-heavy|prototype SIZE OUTPUT\n");
+    std::fprintf(stderr, "usage: bench_log mixed|raw-heavy|prototype|file-heavy SIZE OUTPUT\n");
     return 2;
   }
   const std::optional<callsift::BenchLogSummary> summary =

@@ -3,7 +3,7 @@
 // program sees the same machine.
 //
 //   bench_run [--runs N] [--size SIZE] [--big-size SIZE] [--logs DIR] [--scratch DIR]
-//             CALLSIFT FLOOR
+//             [--profile NAME]... CALLSIFT FLOOR
 //
 // Logs are generated into DIR once and reused. Each program runs N times per
 // profile, the programs taking turns (in the opposite order every other
@@ -12,7 +12,8 @@
 // writeback stays out of it) or through a pipe into `cat`. The table shows
 // the median wall time, input MB/s, records/s and the largest peak memory;
 // each ratio is the median of the ratios of the runs taken side by side,
-// marked against its goal. A --big-size log (0 skips it) is reported once in
+// marked against its goal. Every profile is timed unless --profile names
+// the ones to time. A --big-size log (0 skips it) is reported once in
 // each mode, to show that memory does not grow with the log.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -43,6 +44,7 @@ struct Options {
   std::string scratch;  // empty: /dev/shm when usable, else the logs folder
   std::string callsift;
   std::string floor;
+  std::vector<BenchProfile> profiles;  // empty: every profile
 };
 
 struct Measure {
@@ -437,9 +439,9 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
     return MedianOf(ratios);
   };
 
-  // The goals hold for the mixed profile; the raw-heavy one shows its ratios
-  // beside them.
-  const bool judged = profile == BenchProfile::kMixed;
+  // The goals hold for the mixed and the file-heavy profiles; the others
+  // show their ratios beside them.
+  const bool judged = profile == BenchProfile::kMixed || profile == BenchProfile::kFileHeavy;
   static constexpr Goal kGoals[] = {
       {"text/hexloop", "callsift", "floor", 1.3, 1.0, false},
       {"xxd/callsift", "xxd -p", "callsift", 7.5, 10, true},
@@ -450,7 +452,7 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       {"strings-only/text", "callsift strings-only", "callsift", 1.0, 1.0, false},
   };
   std::printf("%-22s %6s   %-14s %-14s%s\n", "ratio", "median", "must meet", "stretch",
-              judged ? "" : "   (goals are judged on the mixed profile)");
+              judged ? "" : "   (goals are judged on the mixed and file-heavy profiles)");
   for (const Goal& goal : kGoals) {
     const Program* a = find(goal.numerator);
     const Program* b = find(goal.denominator);
@@ -584,11 +586,19 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.logs = argv[++i];
     } else if (arg == "--scratch" && has_value) {
       options.scratch = argv[++i];
+    } else if (arg == "--profile" && has_value) {
+      const std::optional<BenchProfile> profile = ParseBenchProfile(argv[++i]);
+      if (!profile) return std::nullopt;
+      options.profiles.push_back(*profile);
     } else {
       positional.push_back(arg);
     }
   }
   if (positional.size() != 2 || options.size == 0) return std::nullopt;
+  if (options.profiles.empty()) {
+    options.profiles = {BenchProfile::kMixed, BenchProfile::kPrototype, BenchProfile::kFileHeavy,
+                        BenchProfile::kRawHeavy};
+  }
   options.callsift = positional[0];
   options.floor = positional[1];
   return options;
@@ -602,16 +612,18 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "usage: bench_run [--runs N] [--size SIZE] [--big-size SIZE] [--logs DIR] "
-                 "[--scratch DIR] CALLSIFT FLOOR\n");
+                 "[--scratch DIR] [--profile mixed|raw-heavy|prototype|file-heavy]... CALLSIFT "
+                 "FLOOR\n");
     return 2;
   }
   ::mkdir(options->logs.c_str(), 0755);
   const bool own_scratch = options->scratch.empty();
   if (own_scratch) options->scratch = callsift::ScratchFolder(options->logs);
   std::printf("scratch folder for reports: %s\n", options->scratch.c_str());
-  bool ok = callsift::BenchProfileRun(*options, callsift::BenchProfile::kMixed) &&
-            callsift::BenchProfileRun(*options, callsift::BenchProfile::kPrototype) &&
-            callsift::BenchProfileRun(*options, callsift::BenchProfile::kRawHeavy);
+  bool ok = true;
+  for (const callsift::BenchProfile profile : options->profiles) {
+    ok = ok && callsift::BenchProfileRun(*options, profile);
+  }
   if (ok && options->big_size > 0) ok = callsift::BenchBigLog(*options);
   if (own_scratch) ::rmdir(options->scratch.c_str());
   return ok ? 0 : 1;

@@ -69,6 +69,7 @@ std::optional<BenchProfile> ParseBenchProfile(std::string_view name) {
   if (name == "mixed") return BenchProfile::kMixed;
   if (name == "raw-heavy") return BenchProfile::kRawHeavy;
   if (name == "prototype") return BenchProfile::kPrototype;
+  if (name == "file-heavy") return BenchProfile::kFileHeavy;
   return std::nullopt;
 }
 
@@ -80,6 +81,8 @@ std::string_view BenchProfileName(BenchProfile profile) {
       return "raw-heavy";
     case BenchProfile::kPrototype:
       return "prototype";
+    case BenchProfile::kFileHeavy:
+      return "file-heavy";
   }
   return "";
 }
@@ -99,7 +102,9 @@ void BenchLogGenerator::AppendRecords(size_t min_bytes, std::vector<uint8_t>& ou
   const size_t target = out.size() + min_bytes;
   while (out.size() < target) {
     if (profile_ == BenchProfile::kMixed) {
-      AppendMixedRecord(out);
+      AppendMixedRecord(out, 500, 700);
+    } else if (profile_ == BenchProfile::kFileHeavy) {
+      AppendMixedRecord(out, 4000, 700);
     } else if (profile_ == BenchProfile::kPrototype) {
       AppendPrototypeRecord(out);
     } else {
@@ -135,7 +140,8 @@ class RecordDraw {
 
 }  // namespace
 
-void BenchLogGenerator::AppendMixedRecord(std::vector<uint8_t>& out) {
+void BenchLogGenerator::AppendMixedRecord(std::vector<uint8_t>& out, uint32_t file_calls,
+                                          uint32_t handle_calls) {
   const auto pick = [this](const auto& table) { return table[Below(CountOf(table))]; };
   const auto stack = [this] { return 0xD0040000u + 4 * Below(0x4000); };
   const auto handle = [this] { return 0xA0u + 4 * Below(48); };
@@ -159,7 +165,7 @@ void BenchLogGenerator::AppendMixedRecord(std::vector<uint8_t>& out) {
     AppendRawRecord(out);
     return;
   }
-  if (kind < 503) {
+  if (kind < 3 + file_calls) {
     // File calls: object attributes or a counted string behind the words.
     const uint32_t name = stack();
     const uint32_t buffer = 0x0003C000u + 4 * Below(0x1000);
@@ -199,7 +205,7 @@ void BenchLogGenerator::AppendMixedRecord(std::vector<uint8_t>& out) {
     }
     return;
   }
-  if (kind < 1203) {
+  if (kind < 3 + file_calls + handle_calls) {
     // Handle calls: reads and writes, information classes, synchronisation
     // objects with access masks.
     const uint32_t call = Below(100);

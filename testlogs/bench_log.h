@@ -22,6 +22,10 @@ enum class BenchProfile {
   // for the bulk, any function export now and then, file calls with their
   // side blocks.
   kPrototype,
+  // The mixed profile's calls, with the file calls and their side blocks
+  // (opens, creates, queries with object attributes and paths) about two
+  // records in five, as in a title that loads many files.
+  kFileHeavy,
 };
 
 std::optional<BenchProfile> ParseBenchProfile(std::string_view name);
@@ -46,7 +50,9 @@ class BenchLogGenerator {
   uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
   bool Chance(uint32_t per_mille) { return Below(1000) < per_mille; }
 
-  void AppendMixedRecord(std::vector<uint8_t>& out);
+  // A record of the mixed profile's kinds; `file_calls` and `handle_calls`
+  // are their shares in ten thousand.
+  void AppendMixedRecord(std::vector<uint8_t>& out, uint32_t file_calls, uint32_t handle_calls);
   void AppendRawRecord(std::vector<uint8_t>& out);
   void AppendPrototypeRecord(std::vector<uint8_t>& out);
 

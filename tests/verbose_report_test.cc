@@ -242,8 +242,8 @@ TEST(VerboseReportTest, RecordsAreReadExactlyAsTheClassicReportReadsThem) {
   // the argument text differs.
   std::vector<std::vector<uint8_t>> logs = {BuildEveryCallLog(),
                                             ReadFileBytes(CALLSIFT_SAMPLE_LOG)};
-  for (const BenchProfile profile :
-       {BenchProfile::kMixed, BenchProfile::kPrototype, BenchProfile::kRawHeavy}) {
+  for (const BenchProfile profile : {BenchProfile::kMixed, BenchProfile::kPrototype,
+                                     BenchProfile::kFileHeavy, BenchProfile::kRawHeavy}) {
     BenchLogGenerator generator(profile, 5);
     generator.AppendRecords(size_t{1} << 20, logs.emplace_back());
   }

@@ -59,6 +59,34 @@ TEST(VerboseStringTest, ReaderTakesAnyOtherBackslashAsPlainAndStopsAtABareQuote)
   }
 }
 
+// Long strings are written many bytes at a time: each awkward run, at every
+// position of a long plain string, takes the form it takes among plain
+// bytes, and the plain bytes around it stay as they are, wherever the steps
+// fall; a backslash that ends a long string doubles.
+TEST(VerboseStringTest, AwkwardBytesAtEveryPositionOfALongString) {
+  const struct {
+    std::string bytes;
+    std::string written;  // followed by a plain byte
+  } cases[] = {
+      {"\\x41", "\\\\x41"}, {"\\X41", "\\X41"},          {"a\\\"", "a\\\\\\\""},
+      {"\\\\a", "\\\\\\a"}, {"\\\x01"s, "\\\\\\x01"},    {"\\\xE9t"s, "\\\\\\xE9t"},
+      {"\"", "\\\""},       {"\x7F\x00"s, "\\x7F\\x00"}, {"\x1F\x80"s, "\\x1F\\x80"},
+      {"\\a", "\\a"},       {"\\\\\\", "\\\\\\\\\\"},
+  };
+  constexpr size_t kLength = 48;
+  for (const auto& c : cases) {
+    for (size_t position = 0; position + c.bytes.size() < kLength; ++position) {
+      std::string bytes(kLength, 'a');
+      bytes.replace(position, c.bytes.size(), c.bytes);
+      const std::string expected = std::string(position, 'a') + c.written +
+                                   std::string(kLength - position - c.bytes.size(), 'a');
+      EXPECT_EQ(EscapeVerboseString(bytes), expected) << c.written << " at " << position;
+    }
+  }
+  EXPECT_EQ(EscapeVerboseString(std::string(kLength, 'a') + "\\"),
+            std::string(kLength, 'a') + "\\\\");
+}
+
 // Every pair of byte values, at every position of a short string whose other
 // bytes are backslashes, 'x' or quotes (the bytes escapes are made of): the
 // form is printable ASCII on one line, ends at the closing quote written after

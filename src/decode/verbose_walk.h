@@ -109,7 +109,10 @@ class ClassicSlotNaming {
   static constexpr bool kWritesRawBytes = kShowsRawBytes<Output>;
 
   ClassicSlotNaming(Output& out, const CallPrototype& call, size_t arg_bytes)
-      : out_(out), call_(call), fits_(arg_bytes == call.param_bytes) {}
+      : out_(out),
+        call_(call),
+        fits_(arg_bytes == call.param_bytes),
+        relabels_(HasRelabelledSlot(call.ordinal)) {}
 
   // Inlined into the walk's loop, whatever else the walk grows to hold.
   [[gnu::always_inline]] void Number(const ArgDescriptor& descriptor, uint32_t value,
@@ -122,12 +125,12 @@ class ClassicSlotNaming {
       }
       return;
     }
-    const ParamPrototype* param = width == 4 ? ParamAt(call_, offset_) : nullptr;
+    const ParamPrototype* param = width == 4 ? NextParamAt(offset_) : nullptr;
     if (param != nullptr && param->width != 4) param = nullptr;
     offset_ += width;
     ArgDescriptor shown = descriptor;
     if (param != nullptr && ((fits_ && descriptor.label == kUnknownArgsLabel) ||
-                             TakesPrototypeLabel(call_.ordinal, descriptor.label))) {
+                             (relabels_ && TakesPrototypeLabel(call_.ordinal, descriptor.label)))) {
       shown.label = param->name;
     }
     out_.Number(shown, value, width);
@@ -181,11 +184,26 @@ class ClassicSlotNaming {
   void EndString() { out_.EndString(); }
 
  private:
+  // ParamAt(call_, offset) for slots met in order of their offsets: the
+  // parameters before the slot are passed over once for the whole walk.
+  const ParamPrototype* NextParamAt(size_t offset) {
+    const std::span<const ParamPrototype> params = call_.params;
+    while (next_param_ < params.size() && next_param_offset_ < offset) {
+      next_param_offset_ += params[next_param_].width;
+      ++next_param_;
+    }
+    return next_param_ < params.size() && next_param_offset_ == offset ? &params[next_param_]
+                                                                       : nullptr;
+  }
+
   Output& out_;
   const CallPrototype& call_;
   bool fits_;
-  size_t depth_ = 0;   // side blocks around the slot
-  size_t offset_ = 0;  // argument bytes before the slot
+  bool relabels_;                 // some slot of the call takes its parameter's name
+  size_t next_param_ = 0;         // the first parameter that may start at a later slot
+  size_t next_param_offset_ = 0;  // where it starts
+  size_t depth_ = 0;              // side blocks around the slot
+  size_t offset_ = 0;             // argument bytes before the slot
 };
 
 // The argument walk of a record: the verbose decoding when it is asked for

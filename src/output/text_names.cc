@@ -111,8 +111,8 @@ void RenderControlCode(ReportLine& line, const VerboseNameTable& table, uint64_t
   line.CommitTo(out);
 }
 
-void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
-                        NameTextCache* cache) {
+void RenderUncachedVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
+                                NameTextCache* cache) {
   if (table.rule == VerboseRule::kControlCode) {
     RenderControlCode(line, table, value);
     return;
@@ -132,12 +132,6 @@ void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_
   }
   const bool cached = cache != nullptr && value <= UINT32_MAX;
   const auto value32 = static_cast<uint32_t>(value);
-  if (cached) {
-    if (const NameTextCache::Entry* entry = cache->Find(table.rows, flag_rule, value32)) {
-      line.CommitTo(entry->CopyTo(line.Reserve(entry->text.size())));
-      return;
-    }
-  }
   const size_t start = line.Line().size();
   // The names of the set bits, in row order, then the bits no row covers,
   // in one pass over the rows (they are disjoint masks).

@@ -40,10 +40,23 @@ inline void RenderNames(ReportLine& line, const NameTable& table, uint32_t value
 // The names of a value in the verbose report, by the table's rule: an
 // enumeration's one name; flags' names joined by "|", then the bits that no
 // name covers as "0x%08X" (alone when no name applies). Nothing at all when
-// there is neither a name nor a remainder. From `cache` when it holds them.
+// there is neither a name nor a remainder. From `cache` when it holds them
+// (RenderUncachedVerboseNames looks a text up and keeps it there).
 // A control code's table writes RenderControlCode's text.
-void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
-                        NameTextCache* cache);
+void RenderUncachedVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
+                                NameTextCache* cache);
+inline void RenderVerboseNames(ReportLine& line, const VerboseNameTable& table, uint64_t value,
+                               NameTextCache* cache) {
+  // A flag value's text held is copied here, inline.
+  if (table.rule == VerboseRule::kFlags && cache != nullptr && value <= UINT32_MAX) {
+    if (const NameTextCache::Entry* entry =
+            cache->Find(table.rows, true, static_cast<uint32_t>(value))) {
+      line.CommitTo(entry->CopyTo(line.Reserve(entry->text.size())));
+      return;
+    }
+  }
+  RenderUncachedVerboseNames(line, table, value, cache);
+}
 
 // An I/O control code in the verbose report: "(NAME)" for a code with a name
 // of its own, otherwise its four fields as

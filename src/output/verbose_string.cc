@@ -1,8 +1,13 @@
 #include "output/verbose_string.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "output/hex_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace callsift {
 namespace {
@@ -23,30 +28,80 @@ constexpr int HexValue(char c) {
   return -1;
 }
 
+// Writes the form of bytes[i] and gives the end.
+inline char* PutVerboseByte(char* out, std::string_view bytes, size_t i) {
+  const auto byte = static_cast<uint8_t>(bytes[i]);
+  if (WrittenAsHex(byte)) {
+    out[0] = '\\';
+    out[1] = 'x';
+    PutHexPair(out + 2, byte);
+    return out + 4;
+  }
+  if (byte == '"') {
+    out[0] = '\\';
+    out[1] = '"';
+    return out + 2;
+  }
+  if (byte == '\\' &&
+      (i + 1 == bytes.size() || BackslashMustDoubleBefore(static_cast<uint8_t>(bytes[i + 1])))) {
+    out[0] = '\\';
+    out[1] = '\\';
+    return out + 2;
+  }
+  *out = static_cast<char>(byte);
+  return out + 1;
+}
+
+#if defined(__SSE2__)
+// The bytes of `chunk` that are written as \xHH: below 0x20, or 0x7F and up
+// (as signed bytes: 0x7F, and the negative ones).
+inline __m128i WrittenAsHexMask(__m128i chunk) {
+  return _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
+                      _mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x7E)));
+}
+
+// One bit a byte for the sixteen bytes at `in`: set where the byte's form is
+// not the byte itself. A backslash is set only where the byte after it (for
+// the last, in[16]) makes it read as an escape: seventeen bytes are read.
+inline unsigned EscapedBytes(const uint8_t* in) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i doubles_before =
+      _mm_or_si128(_mm_or_si128(WrittenAsHexMask(next), _mm_cmpeq_epi8(next, _mm_set1_epi8('x'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(next, quote), _mm_cmpeq_epi8(next, backslash)));
+  const __m128i escaped =
+      _mm_or_si128(_mm_or_si128(WrittenAsHexMask(chunk), _mm_cmpeq_epi8(chunk, quote)),
+                   _mm_and_si128(_mm_cmpeq_epi8(chunk, backslash), doubles_before));
+  return static_cast<unsigned>(_mm_movemask_epi8(escaped));
+}
+#endif
+
 }  // namespace
 
 char* PutVerboseString(char* out, std::string_view bytes) {
   const size_t size = bytes.size();
-  for (size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<uint8_t>(bytes[i]);
-    if (WrittenAsHex(byte)) {
-      out[0] = '\\';
-      out[1] = 'x';
-      PutHexPair(out + 2, byte);
-      out += 4;
-    } else if (byte == '"') {
-      out[0] = '\\';
-      out[1] = '"';
-      out += 2;
-    } else if (byte == '\\' &&
-               (i + 1 == size || BackslashMustDoubleBefore(static_cast<uint8_t>(bytes[i + 1])))) {
-      out[0] = '\\';
-      out[1] = '\\';
-      out += 2;
-    } else {
-      *out++ = static_cast<char>(byte);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while seventeen are there: copied as they are up
+  // to the first whose form differs, which is written on its own. The copy
+  // may write past that byte, into room its form or the later bytes take.
+  const auto* const in = reinterpret_cast<const uint8_t*>(bytes.data());
+  while (size - i > 16) {
+    const unsigned escaped = EscapedBytes(in + i);
+    std::memcpy(out, in + i, 16);
+    if (escaped == 0) {
+      i += 16;
+      out += 16;
+      continue;
     }
+    const auto plain = static_cast<size_t>(__builtin_ctz(escaped));
+    out = PutVerboseByte(out + plain, bytes, i + plain);
+    i += plain + 1;
   }
+#endif
+  for (; i < size; ++i) out = PutVerboseByte(out, bytes, i);
   return out;
 }
 

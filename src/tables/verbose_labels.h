@@ -27,6 +27,15 @@ inline constexpr RelabelledSlot kRelabelledSlots[] = {
     {218, "FileInformationClass"},    // NtQueryVolumeInformationFile: FsInformationClass
 };
 
+// Whether any classic slot of the call `ordinal` takes its prototype's
+// parameter name.
+constexpr bool HasRelabelledSlot(uint32_t ordinal) {
+  for (const RelabelledSlot& slot : kRelabelledSlots) {
+    if (slot.ordinal == ordinal) return true;
+  }
+  return false;
+}
+
 // Whether the verbose decoding shows the prototype's parameter name for the
 // classic slot `label` of the call `ordinal`.
 constexpr bool TakesPrototypeLabel(uint32_t ordinal, std::string_view label) {
