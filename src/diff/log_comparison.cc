@@ -75,6 +75,7 @@ class HeldRecords {
       keys_.clear();
       folds_.clear();
       first_ = end_ = 0;
+      KeepFewDropped();
     } else if (first_ >= kCompactAfter && 2 * first_ >= end_) {
       // The dropped records go behind the window's.
       std::rotate(records_.begin(), records_.begin() + static_cast<ptrdiff_t>(first_),
@@ -83,12 +84,22 @@ class HeldRecords {
       folds_.erase(folds_.begin(), folds_.begin() + static_cast<ptrdiff_t>(first_));
       end_ -= first_;
       first_ = 0;
+      KeepFewDropped();
     }
   }
 
  private:
+  // Past a few, the dropped records' memory goes back: a window emptied
+  // after an alignment would otherwise keep a whole window's worth, spread
+  // over more memory than the cache holds.
+  void KeepFewDropped() {
+    if (records_.size() > end_ + kKeptDropped) {
+      records_.resize(end_ + kKeptDropped);
+    }
+  }
   static constexpr size_t kCompactAfter = 1024;
   static constexpr size_t kKeptFootprint = 4096;
+  static constexpr size_t kKeptDropped = 64;
   std::vector<DiffRecord> records_;
   std::vector<uint64_t> keys_;  // of records_[0, end_)
   std::vector<Fold> folds_;     // likewise
