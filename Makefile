@@ -115,13 +115,15 @@ demo: configure
 # and a 1 GiB one, about 1.75 GiB) are kept in $(BENCH_BUILD)/logs between runs.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 9
+# Another build's callsift-diff, timed against this one's (bench/diff_bench.sh).
+DIFF_BASE ?=
 bench:
 	$(call configure_tree,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DCALLSIFT_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target callsift callsift-diff floor bench_run \
 	  bench_log bench_log_pair hot_paths_bench
 	$(BENCH_BUILD)/bench/bench_run --runs $(BENCH_RUNS) --logs $(BENCH_BUILD)/logs \
 	  $(BENCH_BUILD)/callsift $(BENCH_BUILD)/bench/floor
-	sh bench/diff_bench.sh $(BENCH_BUILD) $(BENCH_BUILD)/logs
+	sh bench/diff_bench.sh $(BENCH_BUILD) $(BENCH_BUILD)/logs 128M $(DIFF_BASE)
 	/usr/bin/python3 bench/diff_page_bench.py --runs $(BENCH_RUNS) \
 	  $(BENCH_BUILD)/logs/diff-page.html || test $$? = 77
 	/usr/bin/python3 bench/page_bench.py --runs $(BENCH_RUNS) $(BENCH_BUILD)/callsift \

@@ -37,42 +37,74 @@ struct Fold {
   bool folded() const { return times > 1 || !rest.empty(); }
 };
 
+// The window's records stand in records_[first_, end_); the slots behind
+// end_ hold records dropped before, kept with their memory so that the next
+// records are decoded into it rather than into new allocations.
 class HeldRecords {
  public:
-  bool empty() const { return first_ == records_.size(); }
-  size_t size() const { return records_.size() - first_; }
+  bool empty() const { return first_ == end_; }
+  size_t size() const { return end_ - first_; }
   DiffRecord& operator[](size_t i) { return records_[first_ + i]; }
   const DiffRecord& operator[](size_t i) const { return records_[first_ + i]; }
   Fold& fold(size_t i) { return folds_[first_ + i]; }
   const Fold& fold(size_t i) const { return folds_[first_ + i]; }
   DiffRecord& front() { return records_[first_]; }
   std::span<const uint64_t> keys() const { return {keys_.data() + first_, size()}; }
-  void push_back(DiffRecord&& record, uint64_t key, Fold&& fold) {
-    records_.push_back(std::move(record));
+  // The slot behind the last record, where the next one may be decoded.
+  DiffRecord& back_slot() {
+    if (end_ == records_.size()) records_.emplace_back();
+    return records_[end_];
+  }
+  // The record decoded into back_slot() joins the window.
+  void push_back_slot(uint64_t key, Fold&& fold) {
     keys_.push_back(key);
     folds_.push_back(std::move(fold));
+    ++end_;
+  }
+  // `record` joins the window; it leaves in exchange the memory of a record
+  // dropped before.
+  void push_back_swap(DiffRecord& record, uint64_t key, Fold&& fold) {
+    std::swap(back_slot(), record);
+    push_back_slot(key, std::move(fold));
   }
   void pop_front() {
+    // A record that grew large gives its memory back.
+    if (records_[first_].footprint >= kKeptFootprint) records_[first_] = DiffRecord();
     ++first_;
-    if (first_ == records_.size()) {
-      records_.clear();
+    if (first_ == end_) {
       keys_.clear();
       folds_.clear();
-      first_ = 0;
-    } else if (first_ >= kCompactAfter && 2 * first_ >= records_.size()) {
-      records_.erase(records_.begin(), records_.begin() + static_cast<ptrdiff_t>(first_));
+      first_ = end_ = 0;
+      KeepFewDropped();
+    } else if (first_ >= kCompactAfter && 2 * first_ >= end_) {
+      // The dropped records go behind the window's.
+      std::rotate(records_.begin(), records_.begin() + static_cast<ptrdiff_t>(first_),
+                  records_.begin() + static_cast<ptrdiff_t>(end_));
       keys_.erase(keys_.begin(), keys_.begin() + static_cast<ptrdiff_t>(first_));
       folds_.erase(folds_.begin(), folds_.begin() + static_cast<ptrdiff_t>(first_));
+      end_ -= first_;
       first_ = 0;
+      KeepFewDropped();
     }
   }
 
  private:
+  // Past a few, the dropped records' memory goes back: a window emptied
+  // after an alignment would otherwise keep a whole window's worth, spread
+  // over more memory than the cache holds.
+  void KeepFewDropped() {
+    if (records_.size() > end_ + kKeptDropped) {
+      records_.resize(end_ + kKeptDropped);
+    }
+  }
   static constexpr size_t kCompactAfter = 1024;
+  static constexpr size_t kKeptFootprint = 4096;
+  static constexpr size_t kKeptDropped = 64;
   std::vector<DiffRecord> records_;
-  std::vector<uint64_t> keys_;
-  std::vector<Fold> folds_;
+  std::vector<uint64_t> keys_;  // of records_[0, end_)
+  std::vector<Fold> folds_;     // likewise
   size_t first_ = 0;
+  size_t end_ = 0;
 };
 
 // The key of a block of records repeated: a block of one has its record's
@@ -102,22 +134,22 @@ class Side {
     FillAhead(2 * kMaxFoldBlock);
     if (ahead_count_ == 0) return false;
     size_t length = 0;
-    if (fold_) {
-      for (size_t l = 1; l <= kMaxFoldBlock && 2 * l <= ahead_count_; ++l) {
-        if (RepeatsAt(l, l)) {
-          length = l;
-          break;
-        }
+    const uint64_t* keys = ahead_keys_ + ahead_start_;
+    for (size_t l = 1; l <= kMaxFoldBlock && 2 * l <= ahead_count_; ++l) {
+      if (keys[0] == keys[l] && RepeatsAt(l, l)) {
+        length = l;
+        break;
       }
     }
     Fold fold;
     fold.index = next_index_;
     if (length == 0) {
-      DiffRecord record = TakeAhead();
-      const uint64_t key = taken_key_;
-      bytes_ += record.footprint;
+      // The record ahead joins the window; its slot takes the memory of a
+      // record dropped before.
+      bytes_ += ahead_[ahead_start_].footprint;
       ++next_index_;
-      records_.push_back(std::move(record), key, std::move(fold));
+      records_.push_back_swap(ahead_[ahead_start_], keys[0], std::move(fold));
+      PassAhead();
       return true;
     }
     // The block's first repetition is kept; the others are passed over as
@@ -146,22 +178,19 @@ class Side {
       ++fold.times;
     }
     next_index_ += length * fold.times;
-    records_.push_back(std::move(first), BlockKey(block_keys_), std::move(fold));
+    records_.push_back_swap(first, BlockKey(block_keys_), std::move(fold));
+    if (spare_.size() < kSpareRecords) spare_.push_back(std::move(first));
     return true;
   }
-  // Without folding: the next record, read straight into a spare one.
+  // Without folding: the next record, read straight into the window.
   bool PullRecord() {
-    DiffRecord record;
-    if (!spare_.empty()) {
-      record = std::move(spare_.back());
-      spare_.pop_back();
-    }
+    DiffRecord& record = records_.back_slot();
     if (!source_.Next(record)) return false;
     const uint64_t key = KeyHash(record, mode_);
     bytes_ += record.footprint;
     Fold fold;
     fold.index = next_index_++;
-    records_.push_back(std::move(record), key, std::move(fold));
+    records_.push_back_slot(key, std::move(fold));
     return true;
   }
   bool EnsureFront() { return !records_.empty() || Pull(); }
@@ -171,7 +200,7 @@ class Side {
   }
   void Drop(size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      Spare(records_.front());
+      bytes_ -= records_.front().footprint;
       for (DiffRecord& record : records_.fold(0).rest) Spare(record);
       records_.pop_front();
     }
@@ -199,7 +228,7 @@ class Side {
   static constexpr size_t kAhead = 2 * kMaxFoldBlock;
 
   const DiffRecord& Ahead(size_t k) const { return ahead_[(ahead_start_ + k) % kAhead]; }
-  uint64_t AheadKey(size_t k) const { return ahead_keys_[(ahead_start_ + k) % kAhead]; }
+  uint64_t AheadKey(size_t k) const { return ahead_keys_[ahead_start_ + k]; }
   // Whether the `length` records from `from` on repeat the `length` before them.
   bool RepeatsAt(size_t length, size_t from) const {
     for (size_t k = 0; k < length; ++k) {
@@ -214,7 +243,10 @@ class Side {
     while (ahead_count_ < wanted) {
       DiffRecord& slot = ahead_[(ahead_start_ + ahead_count_) % kAhead];
       if (!source_.Next(slot)) return;
-      ahead_keys_[(ahead_start_ + ahead_count_) % kAhead] = KeyHash(slot, mode_);
+      // Each key twice, a ring's length apart, so that the keys ahead read
+      // as one array from ahead_start_ on.
+      const size_t at = (ahead_start_ + ahead_count_) % kAhead;
+      ahead_keys_[at] = ahead_keys_[at + kAhead] = KeyHash(slot, mode_);
       ++ahead_count_;
     }
   }
@@ -226,7 +258,6 @@ class Side {
       spare_.pop_back();
     }
     std::swap(record, ahead_[ahead_start_]);
-    taken_key_ = ahead_keys_[ahead_start_];
     PassAhead();
     return record;
   }
@@ -249,13 +280,13 @@ class Side {
   static constexpr size_t kSpareFootprint = 4096;
 
   HeldRecords records_;
-  std::vector<DiffRecord> spare_;  // records to fill again, with their memory
+  // Records to fill again, with their memory, for the blocks' records.
+  std::vector<DiffRecord> spare_;
   // The records read past the window, for folding: a ring.
   DiffRecord ahead_[kAhead];
-  uint64_t ahead_keys_[kAhead] = {};
+  uint64_t ahead_keys_[2 * kAhead] = {};
   size_t ahead_start_ = 0;
   size_t ahead_count_ = 0;
-  uint64_t taken_key_ = 0;
   std::vector<uint64_t> block_keys_;
   size_t bytes_ = 0;
   uint64_t next_index_ = 0;  // the compared index after the window's last record
