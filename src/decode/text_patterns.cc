@@ -1,12 +1,57 @@
 #include "decode/text_patterns.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace callsift {
 
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The characters of -v lines from the most common to the less common, as
+// counted over a report of mixed calls: zeros of hex words first, then
+// blanks, the letters of names and the other digits. A character not here
+// is rarer still.
+constexpr std::string_view kCommonInLines =
+    "0 ex4n1tCA8FED2or3iB=s5679lacg()Ik;\nuU,SRwmNOp_LdTfbyhvKH\\PjW|M{}QY\"VJ";
+
+// Where in `needle` its rarest character stands, by kCommonInLines: the one
+// a search looks for first.
+size_t RarestAt(std::string_view needle) {
+  size_t best = 0;
+  size_t best_rank = 0;
+  for (size_t i = 0; i < needle.size(); ++i) {
+    const size_t found = kCommonInLines.find(needle[i]);
+    const size_t rank = found == std::string_view::npos ? kCommonInLines.size() : found;
+    if (i == 0 || rank > best_rank) {
+      best = i;
+      best_rank = rank;
+    }
+  }
+  return best;
+}
+
+// Whether `needle` occurs in `text`: its character at `rare` is looked for
+// with memchr, and the needle compared where it is found. A search for the
+// first character instead would stop at every zero of a line's hex words.
+bool Holds(std::string_view text, std::string_view needle, size_t rare) {
+  const size_t n = needle.size();
+  if (n == 0) return true;
+  if (text.size() < n) return false;
+  const char c = needle[rare];
+  const char* from = text.data() + rare;
+  // The last place the rare character may stand with the needle inside.
+  const char* const last = text.data() + (text.size() - n) + rare;
+  while (from <= last) {
+    const void* hit = std::memchr(from, c, static_cast<size_t>(last - from) + 1);
+    if (hit == nullptr) return false;
+    const char* at = static_cast<const char*>(hit);
+    if (std::memcmp(at - rare, needle.data(), n) == 0) return true;
+    from = at + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -70,8 +115,10 @@ std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePatt
       if (token.gap_after) run.clear();
     }
   }
+  made.required_rare_ = RarestAt(made.required_);
   made.is_literal_ = literal;
   made.literal_ = std::move(plain);
+  made.literal_rare_ = RarestAt(made.literal_);
   made.matched_ = made.tokens_ == 0;
   pattern = std::move(made);
   return {};
@@ -120,10 +167,10 @@ void LinePattern::Feed(std::string_view text) {
 bool LinePattern::MatchesLine(std::string_view line) {
   Reset();
   if (is_literal_) {
-    matched_ = line.find(literal_) != std::string_view::npos;
+    matched_ = Holds(line, literal_, literal_rare_);
     return matched_;
   }
-  if (!required_.empty() && line.find(required_) == std::string_view::npos) return false;
+  if (!required_.empty() && !Holds(line, required_, required_rare_)) return false;
   Feed(line);
   return matched_;
 }

@@ -51,6 +51,10 @@ class LinePattern {
   // The longest run of plain characters matched by case: a line without it
   // cannot match, which a search finds out fast.
   std::string required_;
+  // Where the rarest character of literal_ and of required_ stands, which a
+  // search looks for first.
+  size_t literal_rare_ = 0;
+  size_t required_rare_ = 0;
   bool is_literal_ = false;
   bool matched_ = false;
 };
