@@ -65,6 +65,15 @@ TEST(LinePatternTest, GlobsAnywhereInTheLine) {
       {"**", false, "anything", true},
       {"?", false, "", false},
       {"aab", false, "aaab", true},  // a failed start does not hide a later one
+      // A run looked for by its rarest character: found where the run
+      // does not fit around it, found before the run ahead has ended.
+      {"aZb", false, "xZaZb", true},
+      {"aZb", false, "xZaZc", false},
+      {"Zab", false, "Za", false},
+      {"b*aZ", false, "aZb aZ", true},
+      {"b*aZ", false, "aZb", false},
+      {"a*??*b", false, "a-b", false},
+      {"a*??*b", false, "a--b", true},
       {R"(\*)", false, "a*b", true},
       {R"(\*)", false, "ab", false},
       {R"(a\?)", false, "a?", true},
@@ -356,6 +365,60 @@ TEST(PathFilterTest, KeepsNamersAndInferredUsersOfTheHandle) {
         }
       }
       EXPECT_EQ(inferred, c.inferred);
+    }
+  }
+}
+
+// On a log of every kind of record, -P keeps the same records whether runs
+// of records are taken whole from the log's buffer or each record is walked
+// through a buffer too small to hold one: in every output, under -e and
+// the record ranges, with records kept by name and through their handle.
+TEST(PathFilterTest, RecordsTakenWholeAreKeptAsWalkedOnes) {
+  const std::vector<uint8_t> log = MixedLog(23, size_t{1} << 18);
+  struct Case {
+    std::string_view pattern;
+    std::string_view calls;   // -e, empty for all
+    std::string_view ranges;  // --records, empty for all
+  };
+  const std::vector<Case> cases = {
+      {"*.xpr", "", ""},
+      {"*", "", ""},
+      {R"(\device\cdrom0\*)", "NtReadFile,NtClose", ""},
+      {"*", "", "300-2000"},
+  };
+  for (const Case& c : cases) {
+    ReportSettings settings;
+    PathPattern pattern;
+    ASSERT_EQ(PathPattern::Parse(c.pattern, pattern), "");
+    settings.paths.push_back(pattern);
+    if (!c.ranges.empty()) {
+      ASSERT_EQ(RecordRanges::Parse(c.ranges, settings.ranges), "");
+    }
+    if (!c.calls.empty()) {
+      settings.calls = CallFilter::Only(std::vector<uint32_t>{kNtReadFile, kNtClose});
+    }
+    for (const OutputKind kind : {OutputKind::kText, OutputKind::kJson}) {
+      for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(std::string(c.pattern) + " -e " + std::string(c.calls) + " --records " +
+                     std::string(c.ranges) + (verbose ? " -v" : "") +
+                     (kind == OutputKind::kJson ? " json" : " text"));
+        settings.kind = kind;
+        settings.text.verbose = verbose;
+        const std::string walked = RunOver(log, settings, false, 37);
+        const std::string whole = RunOver(log, settings);
+        EXPECT_EQ(whole, walked);
+        if (kind == OutputKind::kJson) {
+          size_t inferred = 0;
+          for (const std::string& line : LinesOf(whole)) {
+            inferred += line.ends_with(",\"path_inferred\":true}\n") ? 1 : 0;
+          }
+          // Under -e the opens are hidden: what is kept is kept by handle.
+          EXPECT_GT(inferred, 0u);
+          if (c.calls.empty()) {
+            EXPECT_LT(inferred, LinesOf(whole).size());
+          }
+        }
+      }
     }
   }
 }

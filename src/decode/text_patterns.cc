@@ -1,6 +1,7 @@
 #include "decode/text_patterns.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace callsift {
 
@@ -8,7 +9,48 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The characters of -v lines from the most common to the less common, as
+// counted over a report of mixed calls: zeros of hex words first, then
+// blanks, the letters of names and the other digits. A character not here
+// is rarer still.
+constexpr std::string_view kCommonInLines =
+    "0 ex4n1tCA8FED2or3iB=s5679lacg()Ik;\nuU,SRwmNOp_LdTfbyhvKH\\PjW|M{}QY\"VJ";
+
+// How rare a character is in -v lines, by kCommonInLines: higher is rarer.
+size_t RarityOf(int c) {
+  const size_t found = kCommonInLines.find(static_cast<char>(c));
+  return found == std::string_view::npos ? kCommonInLines.size() : found;
+}
+
 }  // namespace
+
+// Where the run of positions `tokens` (a character, or -1 for `?`) first
+// matches in `line` at `from` or after, or npos: the run's rarest character
+// is looked for with memchr, and the run compared where it is found. A
+// search for its first character instead would stop at every zero of a
+// line's hex words.
+size_t LinePattern::FindRun(std::string_view line, size_t from, const Run& run) const {
+  const int* tokens = run_tokens_.data() + run.begin;
+  const size_t n = run.size;
+  if (line.size() < from || line.size() - from < n) return std::string_view::npos;
+  if (run.rare == kNoCharacter) return from;
+  const char c = static_cast<char>(tokens[run.rare]);
+  const char* const text = line.data();
+  const char* at = text + from + run.rare;
+  // The last place the rare character may stand with the run inside.
+  const char* const last = text + (line.size() - n) + run.rare;
+  while (at <= last) {
+    const void* hit = std::memchr(at, c, static_cast<size_t>(last - at) + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    at = static_cast<const char*>(hit);
+    const char* const start = at - run.rare;
+    size_t k = 0;
+    while (k < n && (tokens[k] < 0 || static_cast<char>(tokens[k]) == start[k])) ++k;
+    if (k == n) return static_cast<size_t>(start - text);
+    ++at;
+  }
+  return std::string_view::npos;
+}
 
 std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePattern& pattern) {
   if (text.empty()) return "--match needs a text to look for";
@@ -18,8 +60,6 @@ std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePatt
     bool gap_after;
   };
   std::vector<Token> tokens;
-  bool literal = !ignore_case;
-  std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\\' && i + 1 < text.size() &&
@@ -29,15 +69,12 @@ std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePatt
       // A star before the first position changes nothing: the match may
       // start anywhere; nor does one after the last: it may end anywhere.
       if (!tokens.empty()) tokens.back().gap_after = true;
-      literal = false;
       continue;
     } else if (c == '?') {
       tokens.push_back({-1, false});
-      literal = false;
       continue;
     }
     tokens.push_back({static_cast<unsigned char>(c), false});
-    plain += c;
   }
   LinePattern made;
   made.tokens_ = tokens.size();
@@ -59,19 +96,26 @@ std::string LinePattern::Parse(std::string_view text, bool ignore_case, LinePatt
   made.state_.assign(made.words_, 0);
   made.next_.assign(made.words_, 0);
   if (!ignore_case) {
-    std::string run;
-    for (const Token& token : tokens) {
-      if (token.c < 0) {
-        run.clear();
-        continue;
+    // The runs between the stars, each matched at its first place after
+    // the one before.
+    made.by_runs_ = true;
+    Run run;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const size_t at = made.run_tokens_.size() - run.begin;
+      made.run_tokens_.push_back(tokens[i].c);
+      if (tokens[i].c >= 0 &&
+          (run.rare == kNoCharacter ||
+           RarityOf(tokens[i].c) > RarityOf(made.run_tokens_[run.begin + run.rare]))) {
+        run.rare = at;
       }
-      run += static_cast<char>(token.c);
-      if (run.size() > made.required_.size()) made.required_ = run;
-      if (token.gap_after) run.clear();
+      ++run.size;
+      if (tokens[i].gap_after || i + 1 == tokens.size()) {
+        made.runs_.push_back(run);
+        run = Run{};
+        run.begin = made.run_tokens_.size();
+      }
     }
   }
-  made.is_literal_ = literal;
-  made.literal_ = std::move(plain);
   made.matched_ = made.tokens_ == 0;
   pattern = std::move(made);
   return {};
@@ -119,11 +163,19 @@ void LinePattern::Feed(std::string_view text) {
 
 bool LinePattern::MatchesLine(std::string_view line) {
   Reset();
-  if (is_literal_) {
-    matched_ = line.find(literal_) != std::string_view::npos;
-    return matched_;
+  if (by_runs_) {
+    // With stars between them only, the runs match in order each at its
+    // first place, if they match at all: a run found further on leaves
+    // less of the line to the runs behind it.
+    size_t from = 0;
+    for (const Run& run : runs_) {
+      const size_t at = FindRun(line, from, run);
+      if (at == std::string_view::npos) return false;
+      from = at + run.size;
+    }
+    matched_ = true;
+    return true;
   }
-  if (!required_.empty() && line.find(required_) == std::string_view::npos) return false;
   Feed(line);
   return matched_;
 }

@@ -47,11 +47,18 @@ class LinePattern {
   std::vector<Word> gaps_;
   std::vector<Word> state_;
   std::vector<Word> next_;
-  std::string literal_;  // set when the pattern is plain text, matched by case
-  // The longest run of plain characters matched by case: a line without it
-  // cannot match, which a search finds out fast.
-  std::string required_;
-  bool is_literal_ = false;
+  // A pattern matched by case, for a whole line: its runs of positions
+  // between the stars, searched for in turn.
+  static constexpr size_t kNoCharacter = SIZE_MAX;
+  struct Run {
+    size_t begin = 0;            // the first of its positions in run_tokens_
+    size_t size = 0;             // its positions
+    size_t rare = kNoCharacter;  // its rarest character, or none (all `?`)
+  };
+  size_t FindRun(std::string_view line, size_t from, const Run& run) const;
+  std::vector<int> run_tokens_;  // a character, or -1 for `?`
+  std::vector<Run> runs_;
+  bool by_runs_ = false;
   bool matched_ = false;
 };
 

@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "decode/call_filter.h"
+#include "decode/file_calls.h"
 #include "decode/file_facts_output.h"
 #include "decode/le_words.h"
 #include "decode/path_filter.h"
+#include "decode/record_header.h"
 #include "decode/record_ranges.h"
 #include "decode/text_patterns.h"
 #include "decode/verbose_walk.h"
@@ -102,6 +104,14 @@ class FilteredOutput {
     mode_ = Mode::kDeciding;
     if (filters_.tell_every_record() && !WalkWouldShow(frame.ordinal)) {
       mode_ = paths ? Mode::kFactsOnly : Mode::kHidden;
+      return;
+    }
+    // A record that names no path is known by its arguments alone: one
+    // that uses no handle of a matching path is left out at once. The table
+    // is fed here only where the record can no longer be cut short (it reads
+    // no side block), as a record cut short is not fed to it.
+    if (paths && PathKnownAtStart(frame.ordinal) && NotePath() == PathMatch::kNone) {
+      mode_ = Mode::kHiding;
       return;
     }
     if (!filters_.lines.empty()) {
@@ -337,6 +347,49 @@ class FilteredOutput {
   }
   bool Finish() { return inner_.Finish(); }
 
+  // Records of one raw dump, handed over whole from the log's buffer: the
+  // -v line is built and matched with no tape, and a record kept is told to
+  // the output as the walk would tell it. Every record offered is taken.
+  void BeginRun() {}
+  bool RawDumpRecord(const RecordFrame& frame, std::span<const uint8_t> args) {
+    ++records_;
+    if (write_failed_) return true;
+    const bool paths = filters_.paths.has_value();
+    if (filters_.tell_every_record() && !WalkWouldShow(frame.ordinal)) {
+      if (paths) NoteWholeRecordPath(frame);
+      return true;
+    }
+    const PathMatch path = paths ? NoteWholeRecordPath(frame) : PathMatch::kNone;
+    if (paths && path == PathMatch::kNone) return true;
+    // The walk tells the verbose decoding's dump (the bytes fit no
+    // prototype, or the record would not be here), or the call's own.
+    const ArgDescriptor& descriptor =
+        verbose_walk_ ? kDefaultArgs[0] : LookUpCall(frame.ordinal).descriptors[0];
+    if (Lines()) {
+      text_.BeginRecord(frame);
+      if (verbose_walk_) {
+        text_.Raw(descriptor, args);
+      } else {
+        DecodeByPrototype(text_, PrototypeOf(frame.ordinal), args);
+      }
+      line_.AppendText(");");
+      const bool keep = filters_.lines.MatchesLine(line_.Line());
+      text_.DropRecord();
+      if (!keep) return true;
+    }
+    inner_.BeginRecord(frame);
+    if constexpr (!kStringsOnly) inner_.Raw(descriptor, args);
+    if constexpr (requires { inner_.RecordEndsAt(uint64_t{0}); }) {
+      inner_.RecordEndsAt(frame.offset + kRecordHeaderSize + frame.payload.size());
+    }
+    if (path == PathMatch::kInferred) {
+      if constexpr (requires { inner_.MarkPathInferred(); }) inner_.MarkPathInferred();
+    }
+    if (!inner_.EndRecord()) write_failed_ = true;
+    return true;
+  }
+  bool EndRun() { return !write_failed_; }
+
  private:
   static constexpr bool kStringsOnly = StringsOnlyOutput<Inner>;
   static constexpr bool kInnerVerbose = VerboseOutput<Inner>;
@@ -435,6 +488,23 @@ class FilteredOutput {
   }
   std::span<const uint8_t> BytesOf(const Step& step) const {
     return {step.data != nullptr ? step.data : bytes_.data() + step.at, step.size};
+  }
+
+  // Whether the record's part in the paths is known from its call and
+  // arguments alone: no file call has none, and a use or close of a handle
+  // that reads no side block is whole once it begins. An open, or a call
+  // naming a path, is known only once its string is read.
+  static bool PathKnownAtStart(uint32_t ordinal) {
+    const FileCallRole role = FileCallFactsOf(ordinal).role;
+    if (role == FileCallRole::kNone) return true;
+    if (role == FileCallRole::kOpen || role == FileCallRole::kNamesPath) return false;
+    return !ShapeOfCall(ordinal).reads_side_blocks;
+  }
+
+  // The path of a record handed over whole, which carries no string.
+  PathMatch NoteWholeRecordPath(const RecordFrame& frame) {
+    facts_.Begin(frame);
+    return filters_.paths->Note(facts_.ordinal(), facts_.args(), facts_.first_string());
   }
 
   PathMatch NotePath() {
@@ -548,6 +618,7 @@ class FilteredOutput {
   RecordFileFacts facts_;
   bool path_noted_ = false;
   PathMatch path_ = PathMatch::kNone;
+  bool write_failed_ = false;  // a record handed over whole could not be written
 };
 
 }  // namespace callsift
