@@ -90,6 +90,15 @@ const std::array<JsonCallText, kCallCount + 1>& RecordCallJson();
 // opening quote of the dump's digits. Empty for the other calls.
 const std::array<JsonCallText, kCallCount + 1>& DumpCallJson();
 
+// Of each parameter of the prototypes: its object's opening, label, type and
+// ctype, up to its value. The texts lie in the order of the parameters,
+// from the first parameter of the table on.
+struct ParamJsonTexts {
+  const ParamPrototype* first = nullptr;
+  std::vector<JsonCallText> texts;
+};
+const ParamJsonTexts& ParamJson();
+
 // The most a record's line takes up to its ordinal: the keys and four
 // numbers of 20 characters.
 inline constexpr size_t kRecordStartRoom = 40 + 4 * 20;
@@ -116,8 +125,43 @@ class JsonOutput {
     line_.CommitTo(PutJsonNumber(out, value));
     argument_open_ = true;
   }
-  void Param(const ParamPrototype& param, uint64_t value);
-  void VerboseNames(const VerboseNameTable& table, uint64_t value);
+  void Param(const ParamPrototype& param, uint64_t value) {
+    CloseArgument();
+    char* out = line_.Reserve(kParamRoom);
+    if (!first_in_list_) *out++ = ',';
+    first_in_list_ = false;
+    PutParam(out, param, value);
+  }
+  // A run of parameters, their values taken in order from `bytes`, which
+  // holds them all: each as Param writes it.
+  void Params(std::span<const ParamPrototype> params, const uint8_t* bytes) {
+    for (const ParamPrototype& param : params) {
+      const uint64_t value = LoadParamValue(bytes, param.width);
+      bytes += param.width;
+      char* out = line_.Reserve(kParamRoom);
+      // The close of the argument before and the comma after the first,
+      // each kept or overwritten with no branch.
+      *out = '}';
+      out += argument_open_ ? 1 : 0;
+      *out = ',';
+      out += first_in_list_ ? 0 : 1;
+      first_in_list_ = false;
+      PutParam(out, param, value);
+    }
+  }
+  void VerboseNames(const VerboseNameTable& table, uint64_t value) {
+    // The names of the same value by the same table, kept from before: one
+    // fixed copy.
+    const uint64_t key =
+        reinterpret_cast<uintptr_t>(table.rows.data()) ^ (value * 0xFF51AFD7ED558CCDu);
+    KeptVerboseNames& kept = kept_verbose_names_[(key * 0x9E3779B97F4A7C15u) >> 56];
+    if (kept.size != 0 && kept.value == value && kept.rows == table.rows.data() &&
+        kept.row_count == table.rows.size() && kept.rule == table.rule) {
+      line_.CommitTo(CopyKept(line_.Reserve(kept.text.size()), kept));
+      return;
+    }
+    PutAndKeepVerboseNames(kept, table, value);
+  }
   void Names(const NameTable& table, uint32_t value);
   void BeginBlock() {
     ++depth_;
@@ -284,6 +328,70 @@ class JsonOutput {
   // The same, for a label or type too long to keep.
   char* StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more);
 
+  // The names of a value by a verbose table as written, with the remainder
+  // and a control code's fields, kept with the table and value they were
+  // written for; size 0 when none is kept.
+  struct KeptVerboseNames {
+    const NameRow* rows = nullptr;
+    size_t row_count = 0;
+    VerboseRule rule{};
+    uint64_t value = 0;
+    uint8_t size = 0;
+    std::array<char, 128> text;
+  };
+
+  // Room for a parameter written whole: its opening, the value with its
+  // hexadecimal digits or tag, and kept names.
+  static constexpr size_t kParamRoom =
+      2 + sizeof(JsonCallText::text) + 20 + 34 + sizeof(KeptVerboseNames::text);
+
+  // Copies a kept text in fixed moves, most of them in the first 64 bytes;
+  // writes up to the whole padded text. Gives the end of its characters.
+  template <typename Kept>
+  [[gnu::always_inline]] static char* CopyKept(char* out, const Kept& kept) {
+    std::memcpy(out, kept.text.data(), 64);
+    if (kept.size > 64) std::memcpy(out + 64, kept.text.data() + 64, kept.text.size() - 64);
+    return out + kept.size;
+  }
+
+  // Writes the names of a value, and keeps their text in `kept` when it
+  // fits.
+  void PutAndKeepVerboseNames(KeptVerboseNames& kept, const VerboseNameTable& table,
+                              uint64_t value);
+
+  // Writes a parameter from its opening on, at `out`, which has
+  // kParamRoom; leaves its object open.
+  [[gnu::always_inline]] void PutParam(char* out, const ParamPrototype& param, uint64_t value) {
+    // A parameter of the prototypes has its opening made; any other is
+    // spelt out.
+    const uintptr_t place =
+        reinterpret_cast<uintptr_t>(&param) - reinterpret_cast<uintptr_t>(param_texts_.first);
+    const size_t index = place / sizeof(ParamPrototype);
+    const JsonCallText* opening =
+        place % sizeof(ParamPrototype) == 0 && index < param_texts_.texts.size()
+            ? &param_texts_.texts[index]
+            : nullptr;
+    if (opening == nullptr || opening->size == 0) [[unlikely]] {
+      line_.CommitTo(out);
+      PutParamSpelt(param, value);
+    } else {
+      out = CopyKept(out, *opening);
+      out = PutJsonNumber(out, value);
+      if (param.width == 8) out = PutValueHex(out, value);
+      if (param.kind == ValueKind::kPoolTag) out = PutPoolTag(out, static_cast<uint32_t>(value));
+      line_.CommitTo(out);
+    }
+    argument_open_ = true;
+    if (param.names != NameTableId::kNone && param.kind != ValueKind::kPoolTag) {
+      VerboseNames(VerboseTableOf(param.names), value);
+    }
+  }
+  // The same, for a parameter whose opening is too long to keep; writes on
+  // at the end of the line.
+  void PutParamSpelt(const ParamPrototype& param, uint64_t value);
+  static char* PutValueHex(char* out, uint64_t value);
+  static char* PutPoolTag(char* out, uint32_t tag);
+
   // The names of a value in a table as written, with the table and value
   // they were written for; size 0 when none is kept. Name tables are
   // constant for as long as an output lives.
@@ -299,8 +407,10 @@ class JsonOutput {
   ReportLine& line_;
   const std::array<JsonCallText, kCallCount + 1>& dump_texts_ = DumpCallJson();
   const std::array<JsonCallText, kCallCount + 1>& call_texts_ = RecordCallJson();
+  const ParamJsonTexts& param_texts_ = ParamJson();
   std::array<ArgumentKeys, 256> argument_keys_{};
   std::array<KeptNames, 256> kept_names_{};
+  std::array<KeptVerboseNames, 256> kept_verbose_names_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
