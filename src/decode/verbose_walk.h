@@ -122,7 +122,7 @@ class ClassicSlotNaming {
       }
       return;
     }
-    const ParamPrototype* param = width == 4 ? ParamAt(call_, offset_) : nullptr;
+    const ParamPrototype* param = width == 4 ? NextParamAt(offset_) : nullptr;
     if (param != nullptr && param->width != 4) param = nullptr;
     offset_ += width;
     ArgDescriptor shown = descriptor;
@@ -160,7 +160,7 @@ class ClassicSlotNaming {
     if (fits_ && descriptor.label == kUnknownArgsLabel) {
       // The bytes of the prototype's last parameters, or none at all.
       if (bytes.empty()) return;
-      if (const ParamPrototype* param = ParamAt(call_, offset)) {
+      if (const ParamPrototype* param = NextParamAt(offset)) {
         DecodeParams(out_, call_.params.subspan(static_cast<size_t>(param - call_.params.data())),
                      bytes);
         return;
@@ -181,11 +181,26 @@ class ClassicSlotNaming {
   void EndString() { out_.EndString(); }
 
  private:
+  // ParamAt(call_, offset) for offsets that never go back, as the slots'
+  // do: the search goes on from where the last one stopped.
+  const ParamPrototype* NextParamAt(size_t offset) {
+    while (next_param_ != params_end_ && next_param_at_ < offset) {
+      next_param_at_ += next_param_->width;
+      ++next_param_;
+    }
+    return next_param_ != params_end_ && next_param_at_ == offset ? next_param_ : nullptr;
+  }
+
   Output& out_;
   const CallPrototype& call_;
   bool fits_;
   size_t depth_ = 0;   // side blocks around the slot
   size_t offset_ = 0;  // argument bytes before the slot
+  // The first parameter that starts at or after the last slot looked up,
+  // and where it starts.
+  const ParamPrototype* next_param_ = call_.params.data();
+  const ParamPrototype* const params_end_ = call_.params.data() + call_.params.size();
+  size_t next_param_at_ = 0;
 };
 
 // The argument walk of a record: the verbose decoding when it is asked for

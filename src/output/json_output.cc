@@ -272,6 +272,8 @@ const ParamJsonTexts& ParamJson() {
     const CallPrototype& last = PrototypeOf(kCallCount);
     built.texts.resize(static_cast<size_t>(last.params.data() + last.params.size() - built.first));
     for (uint32_t ordinal = 0; ordinal <= kCallCount; ++ordinal) {
+      built.catalogue_names[ordinal] =
+          ordinal >= 1 && PrototypeOf(ordinal).name == LookUpCall(ordinal).name;
       for (const ParamPrototype& param : PrototypeOf(ordinal).params) {
         const std::string_view kind = ValueKindName(param.kind);
         std::string text(48 + JsonStringRoom(param.name.size()) + kind.size() +
