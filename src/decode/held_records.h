@@ -189,10 +189,10 @@ bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
     frame.payload = {in + kRecordHeaderSize, payload_length};
     frame.has_leading = true;
     frame.leading = LoadLe32(frame.payload.data());
-    in += header.record_size();
-    ++records;
     // An output that writes such a record whole is handed it so.
     if constexpr (requires { out.PrototypeRecord(frame, call, frame.payload.subspan(4)); }) {
+      in += header.record_size();
+      ++records;
       if (!out.PrototypeRecord(frame, call, frame.payload.subspan(4))) {
         written = false;
         break;
@@ -200,6 +200,8 @@ bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
     } else {
       out.BeginRecord(frame);
       DecodeByPrototype(out, call, frame.payload.subspan(4));
+      in += header.record_size();
+      ++records;
       if (!out.EndRecord()) {
         written = false;
         break;
