@@ -487,6 +487,13 @@ bool BenchProfileRun(const Options& options, BenchProfile profile) {
       std::printf("-v text/text           %6.2f   (must meet <= %.1f: %s)\n", verbose_ratio, limit,
                   Verdict(verbose_ratio <= limit));
       std::printf("-v json/-v text        %6.2f\n", ratio(*json_lines, *text));
+      // Goal: the verbose JSON costs at most 30% over the classic JSON.
+      if (const Program* json = find("callsift --format=json")) {
+        const double json_ratio = ratio(*json_lines, *json);
+        std::printf("-v json/json           %6.2f   (must meet <= 1.3%s%s)\n", json_ratio,
+                    judged ? ": " : ", judged on the mixed profile",
+                    judged ? Verdict(json_ratio <= 1.3) : "");
+      }
       // Goal: a filter costs at most 30% over the -v report it reads.
       for (const char* name : {"callsift --match", "callsift -P"}) {
         if (const Program* filtered = find(name)) {

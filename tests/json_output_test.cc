@@ -345,6 +345,77 @@ TEST(JsonOutputTest, NamesWrittenAgainAreThoseOfTheirOwnTableAndValue) {
   EXPECT_NE(expected.find("\"names\":[\"FILE_"), std::string::npos);
 }
 
+TEST(JsonOutputTest, PrototypeRecordsWrittenWholeAreTheirParametersSpeltOneByOne) {
+  // Every call decoded by its prototype, with argument words that reach
+  // every kind of name (none, some, a remainder, a control code's fields),
+  // written whole twice by one output (the second time from the texts it
+  // kept, through many more values than it keeps names for), against each
+  // record written by a fresh output parameter by parameter, from copies
+  // of the parameters that the output never made texts for.
+  const uint32_t patterns[][2] = {
+      {0, 0}, {1, 2}, {0xFFFFFFFF, 0x80000000}, {0x00000103, 0x0022C004}, {0x656C6946, 0x656C6936}};
+  struct Case {
+    RecordFrame frame;
+    std::vector<uint8_t> args;
+  };
+  std::vector<Case> cases;
+  for (uint32_t ordinal = 1; ordinal <= kCallCount; ++ordinal) {
+    const CallPrototype& call = PrototypeOf(ordinal);
+    if (!ShapeOfCall(ordinal).one_raw_dump || !call.FitsArgumentBytes(call.param_bytes)) continue;
+    for (size_t p = 0; p < std::size(patterns); ++p) {
+      Case& c = cases.emplace_back();
+      c.frame.offset = 40 * cases.size();
+      c.frame.word1 = static_cast<uint32_t>(cases.size());
+      c.frame.word2 = 0x1000 * ordinal;
+      c.frame.has_leading = true;
+      c.frame.leading = 0xF8;
+      c.frame.ordinal = ordinal;
+      c.frame.name = call.name;
+      for (size_t i = 0; i < call.param_bytes; i += 4) {
+        const uint32_t word = patterns[p][(i / 4) % 2] + static_cast<uint32_t>(p * i);
+        for (int b = 0; b < 4; ++b) c.args.push_back(static_cast<uint8_t>(word >> (8 * b)));
+      }
+    }
+  }
+  ASSERT_GT(cases.size(), 256u);
+
+  StringSink whole_sink;
+  ReportLine whole_line(whole_sink);
+  JsonOutput whole(whole_line, false);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      ASSERT_TRUE(whole.PrototypeRecord(c.frame, PrototypeOf(c.frame.ordinal), c.args));
+    }
+  }
+  ASSERT_TRUE(whole.Finish());
+
+  std::string expected;
+  for (const Case& c : cases) {
+    StringSink sink;
+    ReportLine line(sink);
+    JsonOutput fresh(line, false);
+    fresh.BeginRecord(c.frame);
+    size_t at = 0;
+    for (const ParamPrototype& param : PrototypeOf(c.frame.ordinal).params) {
+      const ParamPrototype copy = param;
+      fresh.Param(copy, LoadParamValue(c.args.data() + at, copy.width));
+      at += copy.width;
+    }
+    ASSERT_TRUE(fresh.EndRecord());
+    ASSERT_TRUE(fresh.Finish());
+    expected += sink.text;
+  }
+  ASSERT_EQ(whole_sink.text.size(), 2 * expected.size());
+  EXPECT_EQ(whole_sink.text.substr(0, expected.size()), expected);
+  EXPECT_EQ(whole_sink.text.substr(expected.size()), expected);
+  // Every line is JSON, and the cases reach names, remainders and fields.
+  EXPECT_EQ(ParseJsonLines(expected).size(), cases.size());
+  for (const char* key : {"\"names\":[\"", "\"remainder\":", "\"device_type\":", "\"tag\":",
+                          "\"value_hex\":", "\"args\":[]"}) {
+    EXPECT_NE(expected.find(key), std::string::npos) << key;
+  }
+}
+
 TEST(JsonOutputTest, StringsOnlyKeepsEveryArgumentOfRecordsWithAString) {
   LogBuilder log;
   log.Record(1, 2, kNtDeleteFile, 3, Words({0}))

@@ -189,13 +189,23 @@ bool TakeVerboseRecords(LogReader& log, Output& out, const LoopOptions& options,
     frame.payload = {in + kRecordHeaderSize, payload_length};
     frame.has_leading = true;
     frame.leading = LoadLe32(frame.payload.data());
-    out.BeginRecord(frame);
-    DecodeByPrototype(out, call, frame.payload.subspan(4));
-    in += header.record_size();
-    ++records;
-    if (!out.EndRecord()) {
-      written = false;
-      break;
+    // An output that writes such a record whole is handed it so.
+    if constexpr (requires { out.PrototypeRecord(frame, call, frame.payload.subspan(4)); }) {
+      in += header.record_size();
+      ++records;
+      if (!out.PrototypeRecord(frame, call, frame.payload.subspan(4))) {
+        written = false;
+        break;
+      }
+    } else {
+      out.BeginRecord(frame);
+      DecodeByPrototype(out, call, frame.payload.subspan(4));
+      in += header.record_size();
+      ++records;
+      if (!out.EndRecord()) {
+        written = false;
+        break;
+      }
     }
   }
   log.PassHeld(static_cast<size_t>(in - held.data()));

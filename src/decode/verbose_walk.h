@@ -163,7 +163,7 @@ class ClassicSlotNaming {
     if (fits_ && descriptor.label == kUnknownArgsLabel) {
       // The bytes of the prototype's last parameters, or none at all.
       if (bytes.empty()) return;
-      if (const ParamPrototype* param = ParamAt(call_, offset)) {
+      if (const ParamPrototype* param = NextParamAt(offset)) {
         DecodeParams(out_, call_.params.subspan(static_cast<size_t>(param - call_.params.data())),
                      bytes);
         return;

@@ -143,13 +143,24 @@ void JsonOutput::Names(const NameTable& table, uint32_t value) {
   kept.size = static_cast<uint8_t>(text.size());
 }
 
-void JsonOutput::Param(const ParamPrototype& param, uint64_t value) {
-  CloseArgument();
+char* JsonOutput::PutValueHex(char* out, uint64_t value) {
+  out = PutLiteral(out, ",\"value_hex\":\"");
+  PutHex32(out, static_cast<uint32_t>(value >> 32));
+  PutHex32(out + 8, static_cast<uint32_t>(value));
+  return PutLiteral(out + 16, "\"");
+}
+
+char* JsonOutput::PutPoolTag(char* out, uint32_t tag) {
+  char chars[4];
+  if (!PoolTagChars(tag, chars)) return out;
+  out = PutLiteral(out, ",\"tag\":");
+  return PutJsonString(out, std::string_view(chars, 4));
+}
+
+void JsonOutput::PutParamSpelt(const ParamPrototype& param, uint64_t value) {
   const std::string_view kind = ValueKindName(param.kind);
   char* out = line_.Reserve(96 + JsonStringRoom(param.name.size()) + kind.size() +
                             JsonStringRoom(param.ctype.size()) + JsonStringRoom(4));
-  if (!first_in_list_) *out++ = ',';
-  first_in_list_ = false;
   out = PutLiteral(out, "{\"label\":");
   out = PutJsonString(out, param.name);
   out = PutLiteral(out, ",\"type\":\"");
@@ -158,25 +169,14 @@ void JsonOutput::Param(const ParamPrototype& param, uint64_t value) {
   out = PutJsonString(out, param.ctype);
   out = PutLiteral(out, ",\"value\":");
   out = PutJsonNumber(out, value);
-  if (param.width == 8) {
-    out = PutLiteral(out, ",\"value_hex\":\"");
-    PutHex32(out, static_cast<uint32_t>(value >> 32));
-    PutHex32(out + 8, static_cast<uint32_t>(value));
-    out = PutLiteral(out + 16, "\"");
-  }
-  char tag[4];
-  if (param.kind == ValueKind::kPoolTag && PoolTagChars(static_cast<uint32_t>(value), tag)) {
-    out = PutLiteral(out, ",\"tag\":");
-    out = PutJsonString(out, std::string_view(tag, 4));
-  }
+  if (param.width == 8) out = PutValueHex(out, value);
+  if (param.kind == ValueKind::kPoolTag) out = PutPoolTag(out, static_cast<uint32_t>(value));
   line_.CommitTo(out);
-  argument_open_ = true;
-  if (param.names != NameTableId::kNone && param.kind != ValueKind::kPoolTag) {
-    VerboseNames(VerboseTableOf(param.names), value);
-  }
 }
 
-void JsonOutput::VerboseNames(const VerboseNameTable& table, uint64_t value) {
+void JsonOutput::PutAndKeepVerboseNames(KeptVerboseNames& kept, const VerboseNameTable& table,
+                                        uint64_t value) {
+  const size_t start = line_.Line().size();
   const NamedValue named = NameValue(table, value);
   line_.AppendText(",\"names\":[");
   for (size_t i = 0; i < named.count; ++i) {
@@ -194,6 +194,15 @@ void JsonOutput::VerboseNames(const VerboseNameTable& table, uint64_t value) {
   if (table.rule == VerboseRule::kControlCode && value <= UINT32_MAX) {
     PutControlCodeFields(SplitControlCode(static_cast<uint32_t>(value)));
   }
+  const std::string_view text = line_.Line().substr(start);
+  kept.size = 0;
+  if (text.size() > kept.text.size()) return;
+  std::memcpy(kept.text.data(), text.data(), text.size());
+  kept.rows = table.rows.data();
+  kept.row_count = table.rows.size();
+  kept.rule = table.rule;
+  kept.value = value;
+  kept.size = static_cast<uint8_t>(text.size());
 }
 
 void JsonOutput::PutControlCodeFields(const ControlCodeFields& fields) {
@@ -249,6 +258,38 @@ const std::array<JsonCallText, kCallCount + 1>& RecordCallJson() {
       out = PutJsonString(out, call.name);
       out = PutLiteral(out, ",\"args\":[");
       built[ordinal] = KeptCallText({text.data(), static_cast<size_t>(out - text.data())});
+    }
+    return built;
+  }();
+  return texts;
+}
+
+const ParamJsonTexts& ParamJson() {
+  static const ParamJsonTexts texts = [] {
+    ParamJsonTexts built;
+    // Row 0 has no parameters and stands where the table starts.
+    built.first = PrototypeOf(0).params.data();
+    const CallPrototype& last = PrototypeOf(kCallCount);
+    built.texts.resize(static_cast<size_t>(last.params.data() + last.params.size() - built.first));
+    for (uint32_t ordinal = 0; ordinal <= kCallCount; ++ordinal) {
+      built.catalogue_names[ordinal] =
+          ordinal >= 1 && PrototypeOf(ordinal).name == LookUpCall(ordinal).name;
+      for (const ParamPrototype& param : PrototypeOf(ordinal).params) {
+        const std::string_view kind = ValueKindName(param.kind);
+        std::string text(48 + JsonStringRoom(param.name.size()) + kind.size() +
+                             JsonStringRoom(param.ctype.size()),
+                         '\0');
+        char* out = text.data();
+        out = PutLiteral(out, "{\"label\":");
+        out = PutJsonString(out, param.name);
+        out = PutLiteral(out, ",\"type\":\"");
+        out = PutLiteral(out, kind);
+        out = PutLiteral(out, "\",\"ctype\":");
+        out = PutJsonString(out, param.ctype);
+        out = PutLiteral(out, ",\"value\":");
+        built.texts[static_cast<size_t>(&param - built.first)] =
+            KeptCallText({text.data(), static_cast<size_t>(out - text.data())});
+      }
     }
     return built;
   }();

@@ -43,7 +43,7 @@ inline char* PutLiteral(char* out, std::string_view text) {
 
 // A record's line up to its ordinal: where it lies, its header words and its
 // leading word (none when the payload is too short to hold one).
-inline char* PutRecordStart(char* out, const RecordFrame& frame) {
+[[gnu::always_inline]] inline char* PutRecordStart(char* out, const RecordFrame& frame) {
   out = PutLiteral(out, "{\"offset\":");
   out = PutJsonNumber(out, frame.offset);
   constexpr uint32_t kEightDigits = 100000000;
@@ -90,6 +90,17 @@ const std::array<JsonCallText, kCallCount + 1>& RecordCallJson();
 // opening quote of the dump's digits. Empty for the other calls.
 const std::array<JsonCallText, kCallCount + 1>& DumpCallJson();
 
+// Of each parameter of the prototypes: its object's opening, label, type and
+// ctype, up to its value. The texts lie in the order of the parameters,
+// from the first parameter of the table on.
+struct ParamJsonTexts {
+  const ParamPrototype* first = nullptr;
+  std::vector<JsonCallText> texts;
+  // Of each ordinal: whether its prototype's name is the catalogue's.
+  std::array<bool, kCallCount + 1> catalogue_names{};
+};
+const ParamJsonTexts& ParamJson();
+
 // The most a record's line takes up to its ordinal: the keys and four
 // numbers of 20 characters.
 inline constexpr size_t kRecordStartRoom = 40 + 4 * 20;
@@ -116,8 +127,40 @@ class JsonOutput {
     line_.CommitTo(PutJsonNumber(out, value));
     argument_open_ = true;
   }
-  void Param(const ParamPrototype& param, uint64_t value);
-  void VerboseNames(const VerboseNameTable& table, uint64_t value);
+  void Param(const ParamPrototype& param, uint64_t value) {
+    CloseArgument();
+    char* out = line_.Reserve(kParamRoom);
+    if (!first_in_list_) *out++ = ',';
+    first_in_list_ = false;
+    PutParam(out, param, value);
+  }
+  // A run of parameters, their values taken in order from `bytes`, which
+  // holds them all: each as Param writes it.
+  void Params(std::span<const ParamPrototype> params, const uint8_t* bytes) {
+    for (const ParamPrototype& param : params) {
+      const uint64_t value = LoadParamValue(bytes, param.width);
+      bytes += param.width;
+      char* out = line_.Reserve(kParamRoom);
+      // The close of the argument before and the comma after the first,
+      // each kept or overwritten with no branch.
+      *out = '}';
+      out += argument_open_ ? 1 : 0;
+      *out = ',';
+      out += first_in_list_ ? 0 : 1;
+      first_in_list_ = false;
+      PutParam(out, param, value);
+    }
+  }
+  void VerboseNames(const VerboseNameTable& table, uint64_t value) {
+    // The names of the same value by the same table, kept from before: one
+    // fixed copy.
+    KeptVerboseNames& kept = KeptVerboseNamesSlot(table, value);
+    if (KeepsVerboseNames(kept, table, value)) {
+      line_.CommitTo(CopyKept(line_.Reserve(kept.text.size()), kept));
+      return;
+    }
+    PutAndKeepVerboseNames(kept, table, value);
+  }
   void Names(const NameTable& table, uint32_t value);
   void BeginBlock() {
     ++depth_;
@@ -221,6 +264,44 @@ class JsonOutput {
 
   bool EndRun() { return run_out_ == run_start_ || line_.KeepLinesTo(run_out_); }
 
+  // A record of a call without a list of its own whose argument bytes fill
+  // its prototype's parameters exactly, decoded by the prototype: its line
+  // written whole, as BeginRecord, Params and EndRecord write it. Gives
+  // false when the output could not be written.
+  bool PrototypeRecord(const RecordFrame& frame, const CallPrototype& call,
+                       std::span<const uint8_t> args) {
+    const JsonCallText& call_text = call_texts_[frame.ordinal];
+    if (strings_only_ || path_inferred_ || call_text.size == 0 || args.size() != call.param_bytes ||
+        call.name.data() != frame.name.data() || !param_texts_.catalogue_names[frame.ordinal])
+        [[unlikely]] {
+      BeginRecord(frame);
+      DecodeByPrototype(*this, call, args);
+      return EndRecord();
+    }
+    line_.ResetLine();
+    const size_t room =
+        kRecordStartRoom + sizeof(JsonCallText::text) + kParamRoom * call.params.size() + 4;
+    char* out = PutCallText(PutRecordStart(line_.Reserve(room), frame), call_text);
+    const uint8_t* bytes = args.data();
+    for (size_t i = 0; i < call.params.size(); ++i) {
+      const ParamPrototype& param = call.params[i];
+      const uint64_t value = LoadParamValue(bytes, param.width);
+      bytes += param.width;
+      // The close of the parameter before and its comma, kept or
+      // overwritten with no branch.
+      std::memcpy(out, "},", 2);
+      out += i == 0 ? 0 : 2;
+      out = PutParamText(out, param, value, kParamRoom * (call.params.size() - 1 - i) + 4);
+    }
+    std::memcpy(out, "}]}\n", 4);
+    out += call.params.empty() ? 0 : 1;
+    std::memcpy(out, "]}\n", 3);
+    line_.CommitTo(out + 3);
+    argument_open_ = false;
+    first_in_list_ = true;
+    return line_.KeepLine();
+  }
+
  private:
   // ,"device_type":N[,"device":NAME],"function":N,"method":M,"access":A: the
   // fields of an I/O control code behind its "names".
@@ -284,6 +365,97 @@ class JsonOutput {
   // The same, for a label or type too long to keep.
   char* StartArgumentSpelt(const ArgDescriptor& descriptor, size_t more);
 
+  // The names of a value by a verbose table as written, with the remainder
+  // and a control code's fields, kept with the table and value they were
+  // written for; size 0 when none is kept.
+  struct KeptVerboseNames {
+    const NameRow* rows = nullptr;
+    size_t row_count = 0;
+    VerboseRule rule{};
+    uint64_t value = 0;
+    uint8_t size = 0;
+    std::array<char, 128> text;
+  };
+
+  // Room for a parameter written whole: its opening, the value with its
+  // hexadecimal digits or tag, and kept names.
+  static constexpr size_t kParamRoom =
+      2 + sizeof(JsonCallText::text) + 20 + 34 + sizeof(KeptVerboseNames::text);
+
+  // Copies a kept text in fixed moves, most of them in the first 64 bytes;
+  // writes up to the whole padded text. Gives the end of its characters.
+  template <typename Kept>
+  [[gnu::always_inline]] static char* CopyKept(char* out, const Kept& kept) {
+    std::memcpy(out, kept.text.data(), 64);
+    if (kept.size > 64) std::memcpy(out + 64, kept.text.data() + 64, kept.text.size() - 64);
+    return out + kept.size;
+  }
+
+  KeptVerboseNames& KeptVerboseNamesSlot(const VerboseNameTable& table, uint64_t value) {
+    const uint64_t key =
+        reinterpret_cast<uintptr_t>(table.rows.data()) ^ (value * 0xFF51AFD7ED558CCDu);
+    return kept_verbose_names_[(key * 0x9E3779B97F4A7C15u) >> 56];
+  }
+  static bool KeepsVerboseNames(const KeptVerboseNames& kept, const VerboseNameTable& table,
+                                uint64_t value) {
+    return kept.size != 0 && kept.value == value && kept.rows == table.rows.data() &&
+           kept.row_count == table.rows.size() && kept.rule == table.rule;
+  }
+  // Writes the names of a value, and keeps their text in `kept` when it
+  // fits.
+  void PutAndKeepVerboseNames(KeptVerboseNames& kept, const VerboseNameTable& table,
+                              uint64_t value);
+
+  // Writes a parameter from its opening on, at `out`, which has kParamRoom
+  // and `more` beyond, its object left open; gives the end, with room for
+  // `more` beyond what is left of kParamRoom.
+  [[gnu::always_inline]] char* PutParamText(char* out, const ParamPrototype& param, uint64_t value,
+                                            size_t more) {
+    // A parameter of the prototypes has its opening made; any other is
+    // spelt out.
+    const uintptr_t place =
+        reinterpret_cast<uintptr_t>(&param) - reinterpret_cast<uintptr_t>(param_texts_.first);
+    const size_t index = place / sizeof(ParamPrototype);
+    const JsonCallText* opening =
+        place % sizeof(ParamPrototype) == 0 && index < param_texts_.texts.size()
+            ? &param_texts_.texts[index]
+            : nullptr;
+    if (opening == nullptr || opening->size == 0) [[unlikely]] {
+      line_.CommitTo(out);
+      PutParamSpelt(param, value);
+      out = line_.Reserve(kParamRoom + more);
+    } else {
+      out = CopyKept(out, *opening);
+      out = PutJsonNumber(out, value);
+      if (param.width == 8) out = PutValueHex(out, value);
+      if (param.kind == ValueKind::kPoolTag) out = PutPoolTag(out, static_cast<uint32_t>(value));
+    }
+    if (param.names != NameTableId::kNone && param.kind != ValueKind::kPoolTag) {
+      const VerboseNameTable& table = VerboseTableOf(param.names);
+      KeptVerboseNames& kept = KeptVerboseNamesSlot(table, value);
+      if (KeepsVerboseNames(kept, table, value)) {
+        out = CopyKept(out, kept);
+      } else {
+        line_.CommitTo(out);
+        PutAndKeepVerboseNames(kept, table, value);
+        out = line_.Reserve(kParamRoom + more);
+      }
+    }
+    return out;
+  }
+
+  // Writes a parameter from its opening on, at `out`, which has
+  // kParamRoom; leaves its object open.
+  [[gnu::always_inline]] void PutParam(char* out, const ParamPrototype& param, uint64_t value) {
+    line_.CommitTo(PutParamText(out, param, value, 0));
+    argument_open_ = true;
+  }
+  // The same, for a parameter whose opening is too long to keep; writes on
+  // at the end of the line.
+  void PutParamSpelt(const ParamPrototype& param, uint64_t value);
+  static char* PutValueHex(char* out, uint64_t value);
+  static char* PutPoolTag(char* out, uint32_t tag);
+
   // The names of a value in a table as written, with the table and value
   // they were written for; size 0 when none is kept. Name tables are
   // constant for as long as an output lives.
@@ -299,8 +471,10 @@ class JsonOutput {
   ReportLine& line_;
   const std::array<JsonCallText, kCallCount + 1>& dump_texts_ = DumpCallJson();
   const std::array<JsonCallText, kCallCount + 1>& call_texts_ = RecordCallJson();
+  const ParamJsonTexts& param_texts_ = ParamJson();
   std::array<ArgumentKeys, 256> argument_keys_{};
   std::array<KeptNames, 256> kept_names_{};
+  std::array<KeptVerboseNames, 256> kept_verbose_names_{};
   char* run_start_ = nullptr;
   char* run_out_ = nullptr;
   bool strings_only_;
