@@ -1,6 +1,6 @@
 # The Windows zip, callsift-VERSION-win64.zip (make package-windows): one
-# folder with callsift.exe and callsift-diff.exe, the read-me files and the
-# manual pages as plain
+# folder with callsift.exe and callsift-diff.exe, the read-me files, the
+# pages of doc/ and the manual pages as plain
 # text with CR LF line ends, which any Windows editor shows. Included from
 # packaging.cmake, after the manual page has been configured.
 find_program(CALLSIFT_GROFF groff)
@@ -22,6 +22,9 @@ endif()
 
 install(TARGETS callsift callsift-diff RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+# The pages the read-me links to, with their pictures and the JSON schemas.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION doc
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.json")
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)

@@ -15,7 +15,8 @@
 #       6. the zip: its files, no DLL beyond Windows' own, its callsift.exe
 #          reporting as the built one does, and its callsift-diff.exe
 #          comparing two generated logs as the Linux one does (--stat, and
-#          side by side into a file with -o).
+#          side by side into a file with -o; folded text, JSON, the other
+#          alignments and handle names; its page's data once inflated).
 set -eu
 
 find_wine() {
@@ -233,7 +234,7 @@ else
   (cd "$work/zip" && cmake -E tar xf "$zip")
   unpacked="$work/zip/$zip_name"
   for file in callsift.exe callsift-diff.exe README.md LICENSE.txt CHANGELOG.md \
-    callsift-manual.txt callsift-diff-manual.txt; do
+    callsift-manual.txt callsift-diff-manual.txt doc/guide.md doc/diff.md doc/page.png; do
     [ -s "$unpacked/$file" ] || fail "the zip holds no $zip_name/$file"
   done
   for exe in callsift.exe callsift-diff.exe; do
@@ -269,6 +270,34 @@ else
     [ "$diff_status" = "$linux_status" ] && cmp -s "$work/zip-sbs.lf" "$work/linux-sbs.out" ||
       fail "the zip's callsift-diff.exe $options -o writes differently (status $diff_status, Linux $linux_status)"
   done
+  # Two logs that differ in scattered records, loops among them: folded text,
+  # JSON with and without folding, the other alignments and handle names, and
+  # the page, whose compressed data must inflate to the Linux page's.
+  "$linux/bench/bench_log_pair" mixed 1M 20 "$work/pair-old.calllog" "$work/pair-new.calllog" >/dev/null
+  for options in "" --no-fold "-f json" "-f json --fold" --anchor=unique --handles=order \
+    "--compare=exact -U 0"; do
+    diff_status=0
+    (cd "$work" && "$wine" "$unpacked/callsift-diff.exe" $options pair-old.calllog pair-new.calllog \
+      >zip-pair.out 2>&1) || diff_status=$?
+    linux_status=0
+    (cd "$work" && "$linux/callsift-diff" $options pair-old.calllog pair-new.calllog \
+      >linux-pair.out 2>&1) || linux_status=$?
+    tr -d '\r' <"$work/zip-pair.out" >"$work/zip-pair.lf"
+    [ "$diff_status" = "$linux_status" ] && cmp -s "$work/zip-pair.lf" "$work/linux-pair.out" ||
+      fail "the zip's callsift-diff.exe $options compares the pair differently (status $diff_status, Linux $linux_status)"
+  done
+  rm -f "$work/diff-linux.html" "$work/diff-win.html"
+  (cd "$work" && "$linux/callsift-diff" -f html -o diff-linux.html pair-old.calllog pair-new.calllog) ||
+    true
+  (cd "$work" && "$wine" "$unpacked/callsift-diff.exe" -f html -o diff-win.html pair-old.calllog \
+    pair-new.calllog >/dev/null 2>&1) || true
+  if [ -s "$work/diff-linux.html" ] && [ -s "$work/diff-win.html" ]; then
+    "$python" "$source_dir/tests/page/page_data.py" compare-diff "$work/diff-linux.html" \
+      "$work/diff-win.html" >"$work/diff-pages.out" 2>&1 ||
+      fail "callsift-diff -f html: $(cat "$work/diff-pages.out")"
+  else
+    fail "callsift-diff -f html -o PAGE: no page from both programs"
+  fi
   manual="$unpacked/callsift-manual.txt"
   version=${zip_name#callsift-}
   grep -q "callsift ${version%-win64}" "$manual" || fail "the manual names no version ${version%-win64}"

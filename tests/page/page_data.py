@@ -4,6 +4,9 @@
     page_data.py lines PAGE          writes the -v lines the page holds
     page_data.py compare PAGE PAGE   exits 1 unless both pages hold the same
                                      lines, index and run data
+    page_data.py compare-diff PAGE PAGE
+                                     the same for two pages of callsift-diff:
+                                     equal once each data element is inflated
 
 The call list's records are chunks of two elements each: base64 of a gzip
 member of the chunk's -v lines, then base64 of a gzip member of its index (six
@@ -20,6 +23,7 @@ import sys
 import zlib
 
 _CHUNK = re.compile(rb'<script\b[^>]*\bclass="callsift-(lines|index)"[^>]*>([^<]*)</script>')
+_DIFF_DATA = re.compile(rb'(<script\b[^>]*\bclass="callsift-diff-(?:ops|lines)"[^>]*>)([^<]*)(</script>)')
 _RUN = re.compile(rb'<script\b[^>]*\bid="callsift-run"[^>]*>([^<]*)</script>')
 INDEX_FIELDS = 6
 
@@ -107,6 +111,31 @@ def compare(path_a, path_b):
     return differences
 
 
+def inflated_diff_page(path):
+    """A callsift-diff page with each data element's base64 of a compressed
+    stream replaced by the text it inflates to."""
+    with open(path, "rb") as page:
+        html = page.read()
+
+    def inflate(match):
+        data = base64.b64decode(b"".join(match.group(2).split()), validate=True)
+        # gzip or zlib framing, whichever the writer chose.
+        return match.group(1) + zlib.decompress(data, 47) + match.group(3)
+
+    inflated, elements = _DIFF_DATA.subn(inflate, html)
+    if elements == 0:
+        raise PageDataError(f"{path}: no data elements of callsift-diff")
+    return inflated
+
+
+def compare_diff_pages(path_a, path_b):
+    a = inflated_diff_page(path_a)
+    b = inflated_diff_page(path_b)
+    if a == b:
+        return []
+    return [f"the inflated pages differ from line {first_difference(a, b) + 1}"]
+
+
 def main(argv):
     try:
         if len(argv) == 3 and argv[1] == "lines":
@@ -117,10 +146,15 @@ def main(argv):
             for difference in differences:
                 print(f"{argv[2]} and {argv[3]}: {difference}")
             return 1 if differences else 0
+        if len(argv) == 4 and argv[1] == "compare-diff":
+            differences = compare_diff_pages(argv[2], argv[3])
+            for difference in differences:
+                print(f"{argv[2]} and {argv[3]}: {difference}")
+            return 1 if differences else 0
     except (OSError, ValueError, EOFError, zlib.error, PageDataError) as error:
         print(f"page_data.py: {error}", file=sys.stderr)
         return 1
-    print("usage: page_data.py lines PAGE | compare PAGE PAGE", file=sys.stderr)
+    print("usage: page_data.py lines PAGE | compare PAGE PAGE | compare-diff PAGE PAGE", file=sys.stderr)
     return 2
 
 
