@@ -13,6 +13,24 @@
 
 namespace callsift {
 
+namespace {
+
+// Keeps the names text just written for a table and value, when it fits;
+// otherwise keeps none.
+template <typename Kept, typename Table, typename Value>
+void KeepNamesText(Kept& kept, std::string_view text, const Table& table, Value value) {
+  kept.size = 0;
+  if (text.size() > kept.text.size()) return;
+  std::memcpy(kept.text.data(), text.data(), text.size());
+  kept.rows = table.rows.data();
+  kept.row_count = table.rows.size();
+  kept.rule = table.rule;
+  kept.value = value;
+  kept.size = static_cast<uint8_t>(text.size());
+}
+
+}  // namespace
+
 std::string_view JsonTypeName(ArgType type) {
   switch (type) {
     case ArgByte:
@@ -133,14 +151,7 @@ void JsonOutput::Names(const NameTable& table, uint32_t value) {
   });
   line_.AppendChar(']');
   const std::string_view text = line_.Line().substr(start);
-  kept.size = 0;
-  if (text.size() > kept.text.size()) return;
-  std::memcpy(kept.text.data(), text.data(), text.size());
-  kept.rows = table.rows.data();
-  kept.row_count = table.rows.size();
-  kept.rule = table.rule;
-  kept.value = value;
-  kept.size = static_cast<uint8_t>(text.size());
+  KeepNamesText(kept, text, table, value);
 }
 
 char* JsonOutput::PutValueHex(char* out, uint64_t value) {
@@ -195,14 +206,7 @@ void JsonOutput::PutAndKeepVerboseNames(KeptVerboseNames& kept, const VerboseNam
     PutControlCodeFields(SplitControlCode(static_cast<uint32_t>(value)));
   }
   const std::string_view text = line_.Line().substr(start);
-  kept.size = 0;
-  if (text.size() > kept.text.size()) return;
-  std::memcpy(kept.text.data(), text.data(), text.size());
-  kept.rows = table.rows.data();
-  kept.row_count = table.rows.size();
-  kept.rule = table.rule;
-  kept.value = value;
-  kept.size = static_cast<uint8_t>(text.size());
+  KeepNamesText(kept, text, table, value);
 }
 
 void JsonOutput::PutControlCodeFields(const ControlCodeFields& fields) {
