@@ -286,11 +286,12 @@ else
     [ "$diff_status" = "$linux_status" ] && cmp -s "$work/zip-pair.lf" "$work/linux-pair.out" ||
       fail "the zip's callsift-diff.exe $options compares the pair differently (status $diff_status, Linux $linux_status)"
   done
-  rm -f "$work/diff-linux.html" "$work/diff-win.html"
-  (cd "$work" && "$linux/callsift-diff" -f html -o diff-linux.html pair-old.calllog pair-new.calllog) ||
-    true
-  (cd "$work" && "$wine" "$unpacked/callsift-diff.exe" -f html -o diff-win.html pair-old.calllog \
-    pair-new.calllog >/dev/null 2>&1) || true
+  # The same command line for both (the page shows its options).
+  rm -f "$work/diff.html" "$work/diff-linux.html" "$work/diff-win.html"
+  (cd "$work" && "$linux/callsift-diff" -f html -o diff.html pair-old.calllog pair-new.calllog;
+    mv diff.html diff-linux.html) || true
+  (cd "$work" && "$wine" "$unpacked/callsift-diff.exe" -f html -o diff.html pair-old.calllog \
+    pair-new.calllog >/dev/null 2>&1; mv diff.html diff-win.html) || true
   if [ -s "$work/diff-linux.html" ] && [ -s "$work/diff-win.html" ]; then
     "$python" "$source_dir/tests/page/page_data.py" compare-diff "$work/diff-linux.html" \
       "$work/diff-win.html" >"$work/diff-pages.out" 2>&1 ||
